@@ -1,0 +1,13 @@
+#include "Brevane/BRVBlank.h"
+
+#include "Brevane/BRVTermOrder.h"
+
+std::shared_ptr<const BRVBlank> BRVBlank::initWithValue(std::string label) {
+  return std::make_shared<const BRVBlank>(std::move(label));
+}
+
+BRVBlank::BRVBlank(std::string label) : BRVTerm(label, "_:" + label) {}
+
+int64_t BRVBlank::compare(const BRVTerm* other) const { return compareTermKinds(*this, other); }
+
+BRVTermPtr BRVBlank::copy() const { return initWithValue(value()); }

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Brevane/BRVObject.h"
+
+class Error;
+
+enum BRVTermType : int64_t {
+  BRVTermTypeIRI = 0,
+  BRVTermTypeBlank = 1,
+  BRVTermTypeLiteral = 2,
+  BRVTermTypeVariable = 3,
+};
+
+class BRVTerm;
+using BRVTermPtr = std::shared_ptr<const BRVTerm>;
+
+// An RDF term: IRI, blank node, literal or variable. Holds its value and its printed form,
+// both fixed at construction.
+class BRVTerm : public BRVRewriteable {
+ public:
+  virtual BRVTermType termType() const = 0;
+
+  // The text without decoration: the IRI string, the blank node's label, the literal's
+  // lexical form, the variable's name.
+  const std::string& value() const { return value_; }
+
+  const std::string& description() const override { return description_; }
+  size_t hash() const override { return hash_; }
+  bool isEqual(const BRVObject& other) const override;
+
+  // Term equality: same kind and value (literals also language tag and datatype).
+  virtual bool isEqualTerm(const BRVTerm& other) const;
+  // Equality extended to the values that literals denote.
+  virtual bool isValueEqual(const BRVTerm* other) const;
+
+  // -1, 0 or 1. A null argument gives 1.
+  virtual int64_t compare(const BRVTerm* other) const = 0;
+  int64_t compare(const BRVTerm* other, bool reverse) const;
+
+  virtual bool effectiveBooleanValueWithError(Error* error) const;
+
+  // Only literals answer these; everything else gives null.
+  virtual const std::string* language() const { return nullptr; }
+  virtual const std::string* datatype() const { return nullptr; }
+
+  // A new term of the same class and value.
+  virtual BRVTermPtr copy() const = 0;
+
+  BRVObjectPtr copyReplacingValues(const BRVReplacementMap& replacements) const override;
+  BRVObjectPtr copyWithCanonicalization() const override;
+
+  bool isIRI() const { return termType() == BRVTermTypeIRI; }
+  bool isBlank() const { return termType() == BRVTermTypeBlank; }
+  bool isLiteral() const { return termType() == BRVTermTypeLiteral; }
+  bool isVariable() const { return termType() == BRVTermTypeVariable; }
+
+ protected:
+  BRVTerm(std::string value, std::string description);
+
+ private:
+  std::string value_;
+  std::string description_;
+  size_t hash_;
+};
+
+// Hashing and equality for containers keyed by terms.
+struct BRVTermHash {
+  size_t operator()(const BRVTermPtr& term) const { return term ? term->hash() : 0; }
+};
+struct BRVTermEqual {
+  bool operator()(const BRVTermPtr& a, const BRVTermPtr& b) const {
+    if (!a || !b) return a == b;
+    return a == b || a->isEqualTerm(*b);
+  }
+};
+
+// Ordering for std::stable_sort and ordered containers.
+struct BRVTermLess {
+  bool operator()(const BRVTermPtr& a, const BRVTermPtr& b) const {
+    if (!a) return b != nullptr;  // a missing value sorts first
+    return a->compare(b.get()) < 0;
+  }
+};

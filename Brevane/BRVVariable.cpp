@@ -1,0 +1,13 @@
+#include "Brevane/BRVVariable.h"
+
+#include "Brevane/BRVTermOrder.h"
+
+std::shared_ptr<const BRVVariable> BRVVariable::initWithValue(std::string name) {
+  return std::make_shared<const BRVVariable>(std::move(name));
+}
+
+BRVVariable::BRVVariable(std::string name) : BRVTerm(name, "?" + name) {}
+
+int64_t BRVVariable::compare(const BRVTerm* other) const { return compareTermKinds(*this, other); }
+
+BRVTermPtr BRVVariable::copy() const { return initWithValue(value()); }

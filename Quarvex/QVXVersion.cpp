@@ -1,0 +1,3 @@
+#include "Quarvex/QVXVersion.h"
+
+const char* QVXLibraryVersion() { return kQuarvexVersion.data(); }
