@@ -48,42 +48,6 @@ class BRVStatement : public BRVRewriteable {
   size_t hash_;
 };
 
-class BRVTriple final : public BRVStatement {
- public:
-  // Null, with the log line "triple with nil subject", when the subject is null.
-  static BRVTriplePtr initWithSubject(BRVTermPtr subject, BRVTermPtr predicate, BRVTermPtr object);
-  static BRVTriplePtr tripleFromQuad(const BRVStatement& quad);
-
-  BRVTriple(BRVTermPtr subject, BRVTermPtr predicate, BRVTermPtr object);
-
-  bool isQuad() const override { return false; }
-  std::vector<BRVTermPtr> allValues() const override;
-  bool isEqual(const BRVObject& other) const override;
-  BRVObjectPtr copyReplacingValues(const BRVReplacementMap& replacements) const override;
-  BRVObjectPtr copyWithCanonicalization() const override;
-  BRVTriplePtr copy() const;
-};
-
-class BRVQuad final : public BRVStatement {
- public:
-  static BRVQuadPtr initWithSubject(BRVTermPtr subject, BRVTermPtr predicate, BRVTermPtr object,
-                                    BRVTermPtr graph);
-  static BRVQuadPtr quadFromTriple(const BRVStatement& triple, BRVTermPtr graph);
-
-  BRVQuad(BRVTermPtr subject, BRVTermPtr predicate, BRVTermPtr object, BRVTermPtr graph);
-
-  const BRVTermPtr& graph() const override { return graph_; }
-  bool isQuad() const override { return true; }
-  std::vector<BRVTermPtr> allValues() const override;
-  bool isEqual(const BRVObject& other) const override;
-  BRVObjectPtr copyReplacingValues(const BRVReplacementMap& replacements) const override;
-  BRVObjectPtr copyWithCanonicalization() const override;
-  BRVQuadPtr copy() const;
-
- private:
-  BRVTermPtr graph_;
-};
-
 using BRVQuadBlock = std::function<void(const BRVQuadPtr&)>;
 using BRVTripleBlock = std::function<void(const BRVTriplePtr&)>;
 using BRVGraphBlock = std::function<void(const BRVTermPtr&)>;
