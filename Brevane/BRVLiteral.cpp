@@ -394,11 +394,11 @@ std::optional<std::string> BRVLiteral::promotedTypeForNumericTypes(const std::st
   if (contains(xsd::double_)) return xsd::double_;
   if (contains(xsd::float_)) return xsd::float_;
   if (contains(xsd::decimal)) return xsd::decimal;
-  for (const std::string* type : types) {
-    if (!type) continue;
-    if (startsWith(*type, xsd::date)) return std::nullopt;
-    if (isSupportedDatatype(*type)) return xsd::integer;
-  }
+  // A date type decides first, so that the answer does not depend on the operands' order.
+  for (const std::string* type : types)
+    if (type && startsWith(*type, xsd::date)) return std::nullopt;
+  for (const std::string* type : types)
+    if (type && isSupportedDatatype(*type)) return xsd::integer;
   return std::nullopt;
 }
 
