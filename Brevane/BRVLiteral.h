@@ -70,6 +70,8 @@ class BRVLiteral final : public BRVTerm {
 
   bool isEqualTerm(const BRVTerm& other) const override;
   bool isValueEqual(const BRVTerm* other) const override;
+  // Keeps compare(other, reverse) visible next to the override.
+  using BRVTerm::compare;
   int64_t compare(const BRVTerm* other) const override;
   bool effectiveBooleanValueWithError(Error* error) const override;
   BRVTermPtr copy() const override;

@@ -227,6 +227,11 @@ TEST(BRVLiteral, Order) {
   }
   LogCapture log;
   EXPECT_EQ(plain("a")->compare(BRVVariable::initWithValue("v").get()), -1);
+  // The reverse form is reachable from every concrete class.
+  EXPECT_EQ(typed("9", "integer")->compare(typed("10", "integer").get(), true), 1);
+  EXPECT_EQ(BRVIRI::initWithValue("x:a")->compare(plain("a").get(), true), 1);
+  EXPECT_EQ(BRVBlank::initWithValue("a")->compare(BRVIRI::initWithValue("x:a").get(), true), 1);
+  EXPECT_EQ(BRVVariable::initWithValue("a")->compare(BRVVariable::initWithValue("b").get(), true), 1);
 }
 
 TEST(BRVLiteral, InvalidDatesAreLoggedWhenCompared) {
