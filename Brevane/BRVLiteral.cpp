@@ -81,7 +81,20 @@ std::string canonicalInteger(std::string_view form) {
   return negative ? "-" + std::string(digits) : std::string(digits);
 }
 
-// A valid decimal form without "+", leading zeros, trailing fraction zeros, an empty fraction
+// Sign, digits and an optional point with more digits, at least one digit in all: the
+// decimal forms, ".5" and "5." included.
+bool isDecimalNumeral(std::string_view form) {
+  size_t i = (!form.empty() && (form[0] == '+' || form[0] == '-')) ? 1 : 0;
+  size_t digits = 0;
+  while (i < form.size() && form[i] >= '0' && form[i] <= '9') ++i, ++digits;
+  if (i < form.size() && form[i] == '.') {
+    ++i;
+    while (i < form.size() && form[i] >= '0' && form[i] <= '9') ++i, ++digits;
+  }
+  return digits > 0 && i == form.size();
+}
+
+// A decimal numeral without "+", leading zeros, trailing fraction zeros, an empty fraction
 // or a negative zero. Exact: the digits are kept, never rounded through a double.
 std::string canonicalDecimal(std::string_view form) {
   bool negative = form[0] == '-';
@@ -92,8 +105,9 @@ std::string canonicalDecimal(std::string_view form) {
       point == std::string_view::npos ? std::string_view() : form.substr(point + 1);
   while (whole.size() > 1 && whole.front() == '0') whole.remove_prefix(1);
   while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+  if (whole.empty()) whole = "0";
   std::string out;
-  out.reserve(form.size());
+  out.reserve(form.size() + 1);
   if (negative && !(whole == "0" && fraction.empty())) out.push_back('-');
   out += whole;
   if (!fraction.empty()) {
@@ -101,10 +115,6 @@ std::string canonicalDecimal(std::string_view form) {
     out += fraction;
   }
   return out;
-}
-
-bool isSpecialDoubleForm(std::string_view form) {
-  return form == "NaN" || form == "INF" || form == "+INF" || form == "-INF";
 }
 
 bool isExactDoubleType(const std::string& datatype) {
@@ -210,19 +220,19 @@ std::shared_ptr<const BRVLiteral> BRVLiteral::initWithValueDatatype(std::string 
 
 std::string BRVLiteral::canonicalLexicalForm(std::string value, const std::string& datatype) {
   if (!isSupportedDatatype(datatype) || value.empty()) return value;
-  // Only valid forms are rewritten: an invalid one has no value to keep, and turning it into
-  // a number would make different data equal. Forms with other Unicode digits pass the
-  // lexical checks but have no number we read, so they stay as written too.
+  // Only forms that are wholly a number are rewritten: turning "abc" or "12a" into a number
+  // would make different data equal. Forms with other Unicode digits pass the lexical
+  // checks but have no number we read, so they stay as written too.
   bool ascii = isAscii(value);
   switch (familyOfDatatype(datatype)) {
     case Family::Integer:
       return ascii && lexicalFormIsInteger(value) ? canonicalInteger(value) : value;
-    case Family::Double:
-      if (datatype == xsd::decimal)
-        return ascii && lexicalFormIsDecimal(value) ? canonicalDecimal(value) : value;
-      if ((ascii && lexicalFormIsDouble(value)) || isSpecialDoubleForm(value))
-        return formatDoubleExactly(readLexicalDouble(value), 'E');
-      return value;
+    case Family::Double: {
+      if (datatype == xsd::decimal) return isDecimalNumeral(value) ? canonicalDecimal(value) : value;
+      size_t consumed = 0;
+      double number = readLexicalDouble(value, &consumed);
+      return ascii && consumed == value.size() ? formatDoubleExactly(number, 'E') : value;
+    }
     case Family::None:
       return value;
   }
