@@ -364,7 +364,8 @@ int64_t BRVLiteral::compare(const BRVTerm* other) const {
 
 bool BRVLiteral::effectiveBooleanValueWithError(Error* error) const {
   if (datatype_ && *datatype_ == xsd::boolean) return booleanValue();
-  if (isSimpleLiteral() || (datatype_ && (*datatype_ == xsd::string_ || *datatype_ == rdf::langString)))
+  if (isSimpleLiteral() || language_ ||
+      (datatype_ && (*datatype_ == xsd::string_ || *datatype_ == rdf::langString)))
     return !value().empty();
   if (isIntegerLiteral()) return integerValue_ != 0;
   if (isDoubleLiteral()) return !(doubleValue_ == 0 || std::isnan(doubleValue_));

@@ -44,7 +44,8 @@ class BRVLiteral final : public BRVTerm {
                                                                 const std::string* t2);
 
   // The canonical form of `value` in `datatype` when the datatype is supported; the form
-  // unchanged otherwise, and also when it is not a valid form of its type.
+  // unchanged otherwise, and also when it is not wholly a number of its type ("abc", "12a").
+  // Integers and decimals are rewritten by their digits, so no value is ever rounded.
   static std::string canonicalLexicalForm(std::string value, const std::string& datatype);
 
   BRVLiteral(std::string value, std::optional<std::string> language,
