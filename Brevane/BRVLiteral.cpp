@@ -148,10 +148,13 @@ BRVLiteral::BRVLiteral(std::string value, std::optional<std::string> language,
 BRVLiteral::BRVLiteral(std::string&& value, std::string&& description,
                        std::optional<std::string>&& language,
                        std::optional<std::string>&& datatype, PrintedTag)
-    : BRVTerm(std::move(value), std::move(description)),
-      language_(std::move(language)),
-      datatype_(std::move(datatype)) {
-  if (!datatype_) return;
+    : BRVTerm(std::move(value), std::move(description)), language_(std::move(language)) {
+  if (!datatype) return;
+  datatype_ = sharedDatatype(*datatype);
+  if (!datatype_) {
+    ownDatatype_ = std::move(*datatype);
+    datatype_ = &ownDatatype_;
+  }
   const std::string& type = *datatype_;
   family_ = familyOfDatatype(type);
   if (family_ == Family::Integer) {
@@ -167,23 +170,52 @@ BRVLiteral::BRVLiteral(std::string&& value, std::string&& description,
   }
 }
 
-BRVLiteral::Family BRVLiteral::familyOfDatatype(const std::string& datatype) {
-  // The common datatypes are answered without running the patterns; they give the answer
-  // the patterns would.
-  static const std::unordered_map<std::string_view, Family> known = [] {
-    std::unordered_map<std::string_view, Family> map;
-    for (const std::string& type : supportedDatatypes()) map.emplace(type, Family::None);
-    for (const char* name : {"byte", "int", "integer", "long", "short", "nonPositiveInteger",
-                             "nonNegativeInteger", "unsignedLong", "unsignedInt", "unsignedShort",
-                             "unsignedByte", "positiveInteger", "negativeInteger"})
-      for (const std::string& type : supportedDatatypes())
-        if (type == std::string(xsd::kNamespace) + name) map[type] = Family::Integer;
-    map[xsd::decimal] = map[xsd::double_] = map[xsd::float_] = Family::Double;
-    map[xsd::boolean] = Family::None;
-    map[rdf::langString] = Family::None;
+BRVLiteral::BRVLiteral(const BRVLiteral& other)
+    : BRVTerm(other),
+      language_(other.language_),
+      ownDatatype_(other.ownDatatype_),
+      datatype_(other.datatype_ == &other.ownDatatype_ ? &ownDatatype_ : other.datatype_),
+      integerValue_(other.integerValue_),
+      doubleValue_(other.doubleValue_),
+      family_(other.family_),
+      validDate_(other.validDate_) {}
+
+namespace {
+
+struct KnownDatatype {
+  const std::string* shared;
+  uint8_t family;  // as BRVLiteral::Family
+};
+
+// The common datatypes: one shared string each, and their family without running the
+// patterns (the answer the patterns give).
+const std::unordered_map<std::string_view, KnownDatatype>& knownDatatypes() {
+  static const auto* known = [] {
+    auto* map = new std::unordered_map<std::string_view, KnownDatatype>();
+    const auto& supported = BRVLiteral::supportedDatatypes();
+    for (size_t i = 0; i < supported.size(); ++i) {
+      // The integer types follow the three non-numeric ones; the double family closes.
+      uint8_t family = i < 3 ? 0 : i < 16 ? 1 : 2;
+      map->emplace(supported[i], KnownDatatype{&supported[i], family});
+    }
+    map->emplace(xsd::boolean, KnownDatatype{&xsd::boolean, 0});
+    map->emplace(rdf::langString, KnownDatatype{&rdf::langString, 0});
     return map;
   }();
-  if (auto it = known.find(datatype); it != known.end()) return it->second;
+  return *known;
+}
+
+}  // namespace
+
+const std::string* BRVLiteral::sharedDatatype(std::string_view datatype) {
+  const auto& known = knownDatatypes();
+  auto it = known.find(datatype);
+  return it == known.end() ? nullptr : it->second.shared;
+}
+
+BRVLiteral::Family BRVLiteral::familyOfDatatype(const std::string& datatype) {
+  const auto& known = knownDatatypes();
+  if (auto it = known.find(datatype); it != known.end()) return Family(it->second.family);
 
   thread_local std::unordered_map<std::string, Family> seen;
   if (auto it = seen.find(datatype); it != seen.end()) return it->second;
@@ -312,7 +344,7 @@ bool BRVLiteral::isEqualTerm(const BRVTerm& other) const {
   if (language_ || theirLanguage) return language_ && theirLanguage && *language_ == *theirLanguage;
   const std::string* theirDatatype = other.datatype();
   if (!datatype_ || !theirDatatype) return !datatype_ && !theirDatatype;
-  return *datatype_ == *theirDatatype;
+  return datatype_ == theirDatatype || *datatype_ == *theirDatatype;
 }
 
 bool BRVLiteral::isValueEqual(const BRVTerm* other) const {
@@ -332,7 +364,7 @@ bool BRVLiteral::isValueEqual(const BRVTerm* other) const {
 int64_t BRVLiteral::compare(const BRVTerm* other) const {
   const BRVLiteral* literal = BRVAnyObject(other).literal();
   if (!literal) return compareTermKinds(*this, other);
-  const std::optional<std::string>& theirDatatype = literal->datatype_;
+  const std::string* theirDatatype = literal->datatype_;
   if (!datatype_ || !theirDatatype) {
     if (!datatype_ && !theirDatatype) return compareStrings(value(), literal->value());
     return datatype_ ? 1 : -1;
@@ -356,7 +388,8 @@ int64_t BRVLiteral::compare(const BRVTerm* other) const {
   // The numbers rank as one group, at the place of xsd:decimal among the datatypes.
   const std::string& mine = numeric ? xsd::decimal : *datatype_;
   const std::string& theirs = theirsNumeric ? xsd::decimal : *theirDatatype;
-  if (int64_t order = compareStrings(mine, theirs)) return order;
+  if (&mine != &theirs)
+    if (int64_t order = compareStrings(mine, theirs)) return order;
   if (mine == xsd::date && !(validDate_ && literal->validDate_))
     logMessage("-> not valid xsd:date lexical form");
   return compareStrings(value(), literal->value());

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Brevane/BRVTerm.h"
@@ -50,10 +51,12 @@ class BRVLiteral final : public BRVTerm {
 
   BRVLiteral(std::string value, std::optional<std::string> language,
              std::optional<std::string> datatype);
+  BRVLiteral(const BRVLiteral& other);
+  BRVLiteral& operator=(const BRVLiteral&) = delete;
 
   BRVTermType termType() const override { return BRVTermTypeLiteral; }
   const std::string* language() const override { return language_ ? &*language_ : nullptr; }
-  const std::string* datatype() const override { return datatype_ ? &*datatype_ : nullptr; }
+  const std::string* datatype() const override { return datatype_; }
 
   bool booleanValue() const;
 
@@ -82,13 +85,17 @@ class BRVLiteral final : public BRVTerm {
   enum class Family : uint8_t { None, Integer, Double };
 
   static Family familyOfDatatype(const std::string& datatype);
+  // The process-wide string of a common datatype, or null.
+  static const std::string* sharedDatatype(std::string_view datatype);
 
   struct PrintedTag {};
   BRVLiteral(std::string&& value, std::string&& description, std::optional<std::string>&& language,
              std::optional<std::string>&& datatype, PrintedTag);
 
   std::optional<std::string> language_;
-  std::optional<std::string> datatype_;
+  // Common datatypes point at one shared string; others at ownDatatype_.
+  std::string ownDatatype_;
+  const std::string* datatype_ = nullptr;
   // Derived once from the immutable parts: the order and the evaluator read them often.
   int64_t integerValue_ = 0;
   double doubleValue_ = 0;
