@@ -136,6 +136,10 @@ bool BRVSPARQLResultsXMLParser::readDocument(std::string_view data, BRVStringSet
   XML_SetUserData(expat.parser, this);
   XML_SetElementHandler(expat.parser, &startElementHandler, &endElementHandler);
   XML_SetCharacterDataHandler(expat.parser, &characterDataHandler);
+  // Whatever else the document holds goes here and is dropped. Having this handler also
+  // keeps references to entities declared in the document from being expanded: a results
+  // document has no use for them, and they could only inflate or forge its text.
+  XML_SetDefaultHandler(expat.parser, [](void*, const char*, int) {});
 
   // expat takes lengths as int.
   constexpr size_t kChunk = size_t{1} << 30;
@@ -170,17 +174,16 @@ bool BRVSPARQLResultsXMLParser::readDocument(std::string_view data, BRVStringSet
 
 void BRVSPARQLResultsXMLParser::startElementHandler(void* self, const char* name,
                                                     const char** attributes) {
-  static_cast<BRVSPARQLResultsXMLParser*>(self)->startElement(name, attributes);
+  static_cast<BRVSPARQLResultsXMLParser*>(self)->didStartElement(name, attributes);
 }
 
 void BRVSPARQLResultsXMLParser::endElementHandler(void* self, const char* name) {
-  static_cast<BRVSPARQLResultsXMLParser*>(self)->endElement(name);
+  static_cast<BRVSPARQLResultsXMLParser*>(self)->didEndElement(name);
 }
 
 void BRVSPARQLResultsXMLParser::characterDataHandler(void* self, const char* text, int length) {
-  auto* reader = static_cast<BRVSPARQLResultsXMLParser*>(self);
-  // Text comes in pieces (lines, entities, CDATA); outside a term it is dropped.
-  if (reader->collecting_) reader->currentValue_.append(text, static_cast<size_t>(length));
+  static_cast<BRVSPARQLResultsXMLParser*>(self)->foundCharacters(
+      std::string_view(text, static_cast<size_t>(length)));
 }
 
 BRVSPARQLResultsXMLParser::Element BRVSPARQLResultsXMLParser::elementNamed(const char* name) {
@@ -214,11 +217,12 @@ BRVSPARQLResultsXMLParser::Element BRVSPARQLResultsXMLParser::elementNamed(const
   return Element::Other;
 }
 
-void BRVSPARQLResultsXMLParser::startElement(const char* name, const char** attributes) {
+void BRVSPARQLResultsXMLParser::didStartElement(const char* name, const char** attributes) {
   Element element = elementNamed(name);
   switch (element) {
     case Element::Variable:
-      if (const char* variable = attributeNamed(attributes, "name")) variables_->emplace(variable);
+      if (const char* variable = attributeNamed(attributes, "name"))
+        if (variables_) variables_->emplace(variable);
       break;
     case Element::Result:
       result_.clear();
@@ -270,10 +274,14 @@ void BRVSPARQLResultsXMLParser::startElement(const char* name, const char** attr
   open_.push_back(element);
 }
 
-void BRVSPARQLResultsXMLParser::endElement(const char* name) {
-  // expat guarantees that end tags match their start tags.
-  Element element = open_.empty() ? Element::Other : open_.back();
-  if (!open_.empty()) open_.pop_back();
+void BRVSPARQLResultsXMLParser::didEndElement(const char* name) {
+  // End tags match their start tags (the XML parser sees to that), so the open element says
+  // what is closing.
+  Element element = elementNamed(name);
+  if (!open_.empty()) {
+    element = open_.back();
+    open_.pop_back();
+  }
   switch (element) {
     case Element::Uri:
       collecting_ = false;

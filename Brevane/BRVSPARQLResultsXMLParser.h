@@ -50,6 +50,16 @@ class BRVSPARQLResultsXMLParser final : public BRVSPARQLResultsParser {
   const std::string& data() const { return data_; }
   void setData(std::string data) { data_ = std::move(data); }
 
+  // The XML parser's events (names as written; attributes as name and value pairs ending in
+  // null). A parse feeds them from the document; they are public so that another source of
+  // events can drive the reader.
+  void didStartElement(const char* name, const char** attributes);
+  void didEndElement(const char* name);
+  void foundCharacters(std::string_view text) {
+    // Text comes in pieces (lines, references, CDATA); outside a term it is dropped.
+    if (collecting_) currentValue_.append(text);
+  }
+
  private:
   enum class Element : uint8_t {
     Sparql, Head, Variable, Link, Results, Result, Binding, Uri, Bnode, Literal, Boolean, Other
@@ -60,8 +70,6 @@ class BRVSPARQLResultsXMLParser final : public BRVSPARQLResultsParser {
   static void characterDataHandler(void* self, const char* text, int length);
 
   static Element elementNamed(const char* name);
-  void startElement(const char* name, const char** attributes);
-  void endElement(const char* name);
   void recordError(long code, std::string message);
   void storeTerm(BRVTermPtr term, const char* element);
   void finishResult();
