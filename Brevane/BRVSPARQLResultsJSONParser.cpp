@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <optional>
 
 #include "Brevane/BRVBlank.h"
@@ -83,6 +84,8 @@ class ResultsReader {
   // Where the first bad term object is: its binding object and member name.
   size_t failedRow_ = 0;
   std::string failedMember_;
+  // How deeply the bad term object nests, so that printing it stays cheap and shallow.
+  size_t failedDepth_ = 0;
 
  private:
   enum class Frame : uint8_t { Root, Head, Vars, Results, Bindings, Binding, Term, Skip };
@@ -110,6 +113,7 @@ class ResultsReader {
     resultsFailure_ = Failure::Term;
     failedRow_ = bindingIndex_;
     failedMember_ = termName_;
+    failedDepth_ = termDepth_;
   }
 
   std::vector<Frame> frames_;
@@ -123,6 +127,8 @@ class ResultsReader {
   std::string termName_;
   std::optional<std::string> type_, value_, language_, datatype_;
   bool termMalformed_ = false;
+  size_t termStart_ = 0;
+  size_t termDepth_ = 0;
 };
 
 ResultsReader::Slot ResultsReader::slot() const {
@@ -303,6 +309,12 @@ bool ResultsReader::open(bool object) {
       break;
   }
   frames_.push_back(frame);
+  if (frame == Frame::Term) {
+    termStart_ = frames_.size();
+    termDepth_ = 1;
+  } else if (termStart_ && frames_.size() >= termStart_) {
+    termDepth_ = std::max(termDepth_, frames_.size() - termStart_ + 1);
+  }
   return true;
 }
 
@@ -311,6 +323,7 @@ bool ResultsReader::close() {
   frames_.pop_back();
   if (frame == Frame::Term) {
     finishTerm();
+    termStart_ = 0;
   } else if (frame == Frame::Binding) {
     size_t size = row_.size();
     if (resultsFailure_ == Failure::None) rows_.emplace_back(std::move(row_));
@@ -350,7 +363,10 @@ void ResultsReader::finishTerm() {
 
 // The printed form of the term object that could not be read, found again in a tree of the
 // document: only on failure, so the fast path keeps no copies.
-std::string termObjectText(std::string_view data, size_t row, const std::string& member) {
+std::string termObjectText(std::string_view data, size_t row, const std::string& member,
+                           size_t depth) {
+  // Printing recurses into nested values.
+  if (depth > 64) return "(a value nested too deeply to print)";
   json document = json::parse(data.begin(), data.end(), nullptr, false);
   const json* results = document.is_object() && document.contains("results")
                             ? &document["results"]
@@ -474,7 +490,8 @@ bool BRVSPARQLResultsJSONParser::readDocument(std::string_view data, BRVStringSe
     case ResultsReader::Failure::Term:
       return fail(error, BRVSPARQLResultsErrorInvalidTerm,
                   stringWithFormat("Can't turn JSON object into an RDF Term: %@",
-                                   termObjectText(data, reader.failedRow_, reader.failedMember_)));
+                                   termObjectText(data, reader.failedRow_, reader.failedMember_,
+                                                  reader.failedDepth_)));
   }
   rows = std::move(reader.rows_);
   return true;
