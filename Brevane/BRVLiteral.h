@@ -35,10 +35,17 @@ class BRVLiteral final : public BRVTerm {
   static const std::vector<std::string>& supportedDatatypes();
   static bool isSupportedDatatype(const std::string& datatype);
 
+  // Whether the equality operator may compare the two terms at all: false when b is
+  // missing, when either numeric form is not valid for its type, or when two typed literals
+  // of one datatype (other than the date types) differ in form.
   static bool literalIsComparableWith(const BRVTerm* a, const BRVTerm* b);
-  // Null when no numeric type results.
+  // The result type of arithmetic on the two datatypes; none when no numeric type results.
   static std::optional<std::string> promotedTypeForNumericTypes(const std::string* t1,
                                                                 const std::string* t2);
+
+  // The canonical form of `value` in `datatype` when the datatype is supported; the form
+  // unchanged otherwise, and also when it is not a valid form of its type.
+  static std::string canonicalLexicalForm(std::string value, const std::string& datatype);
 
   BRVLiteral(std::string value, std::optional<std::string> language,
              std::optional<std::string> datatype);
@@ -49,6 +56,18 @@ class BRVLiteral final : public BRVTerm {
 
   bool booleanValue() const;
 
+  // The value operations of literals; BRVTermValues.h offers them for any object.
+  bool isIntegerLiteral() const { return family_ == Family::Integer; }
+  bool isDoubleLiteral() const { return family_ == Family::Double; }
+  bool isNumericLiteral() const { return family_ != Family::None; }
+  bool isSimpleLiteral() const;
+  int64_t integerValue() const { return integerValue_; }
+  double doubleValue() const { return doubleValue_; }
+  bool isArgumentCompatibileWith(const BRVTerm* argument) const;
+  bool isValidLexicalInteger() const;
+  bool isValidLexicalDouble() const;
+  bool isValidXSDDate() const { return validDate_; }
+
   bool isEqualTerm(const BRVTerm& other) const override;
   bool isValueEqual(const BRVTerm* other) const override;
   int64_t compare(const BRVTerm* other) const override;
@@ -57,8 +76,21 @@ class BRVLiteral final : public BRVTerm {
   BRVObjectPtr copyWithCanonicalization() const override;
 
  private:
+  enum class Family : uint8_t { None, Integer, Double };
+
+  static Family familyOfDatatype(const std::string& datatype);
+
+  struct PrintedTag {};
+  BRVLiteral(std::string&& value, std::string&& description, std::optional<std::string>&& language,
+             std::optional<std::string>&& datatype, PrintedTag);
+
   std::optional<std::string> language_;
   std::optional<std::string> datatype_;
+  // Derived once from the immutable parts: the order and the evaluator read them often.
+  int64_t integerValue_ = 0;
+  double doubleValue_ = 0;
+  Family family_ = Family::None;
+  bool validDate_ = false;
 };
 
 // Datatype IRIs used throughout.
