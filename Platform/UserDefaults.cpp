@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "Platform/Error.h"
+#include "Platform/FileHandle.h"
 #include "Platform/Format.h"
 #include "Platform/JSONWriter.h"
 
@@ -36,33 +37,6 @@ bool makeDirectories(const std::string& path) {
   if (path.empty() || path == "/") return false;
   if (!makeDirectories(parentOf(path))) return false;
   return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
-
-bool readFile(const std::string& path, std::string& text) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char buffer[8192];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      ::close(fd);
-      return got == 0;
-    }
-    text.append(buffer, static_cast<size_t>(got));
-  }
 }
 
 bool fail(Error* error, const std::string& path, int code) {
@@ -112,7 +86,7 @@ void UserDefaults::reloadIfChanged() const {
   modified_ = modified;
 
   std::string text;
-  if (!S_ISREG(info.st_mode) || !readFile(path_, text)) {
+  if (!S_ISREG(info.st_mode) || !readFileContents(path_, text)) {
     logFormat("cannot read settings file %@", path_);
     values_ = nlohmann::ordered_json::object();
     return;
@@ -185,7 +159,7 @@ bool UserDefaults::writeLocked(Error* error) {
   if (fd < 0) return fail(error, path_, errno);
   std::string text =
       JSONWriter::stringWithJSONObject(values_, JSONWriter::Options::PrettyPrinted) + "\n";
-  bool written = writeAll(fd, text) && ::fsync(fd) == 0;
+  bool written = writeAllToFileDescriptor(fd, text) && ::fsync(fd) == 0;
   int code = errno;
   if (::close(fd) != 0 && written) {
     written = false;
