@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Log.h"
+#include "Quarvex/SPARQLParser/QVXSPARQLLexer.h"
 #include "Quarvex/Trees/QVXTree.h"
 #include "Quarvex/Trees/support/TreeFixtures.h"
 
@@ -118,6 +119,44 @@ TEST(QVXAlgebraRenderer, NameChecks) {
     EXPECT_TRUE(QVXAlgebraRenderer::isValidBlankLabel(label)) << label;
   for (const char* label : {"", "a.", ".a", "-a", "a b"})
     EXPECT_FALSE(QVXAlgebraRenderer::isValidBlankLabel(label)) << label;
+}
+
+// The kinds and values of every token of the text; "error" ends the list at a lexical error.
+std::vector<std::string> tokens(const std::string& text) {
+  QVXSPARQLLexer lexer(text);
+  std::vector<std::string> out;
+  for (;;) {
+    Error error;
+    Error* place = &error;
+    QVXSPARQLTokenPtr token = lexer.getTokenWithError(place);
+    if (!token) {
+      if (!error.domain().empty()) out.push_back("error: " + error.description());
+      return out;
+    }
+    std::string entry = QVXSPARQLToken::nameOfSPARQLTokenOfType(static_cast<int64_t>(token->type()));
+    if (!token->args().empty()) entry += " " + token->value();
+    out.push_back(entry);
+  }
+}
+
+TEST(QVXAlgebraRenderer, TheRenderingLexesAgain) {
+  auto pattern = optional(
+      bgp({triple(var(".b1"), iri("http://x/a b"), var("o")), triple(var(".b1"), iri("p"), lit("x\"y\n"))}),
+      service(iri("http://e/q?a=<1>"), true, graph(var(".b2"), bgp({triple(var("o"), iri("q"), var(".b2"))}))));
+  auto text = QVXTree::sparqlForAlgebra(*pattern);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(tokens(*text),
+            (std::vector<std::string>{"KEYWORD SELECT", "STAR *", "KEYWORD WHERE", "LBRACE {",
+                                      "BNODE b1", "IRI http://x/a%20b", "VAR o", "DOT .",
+                                      "BNODE b1", "IRI p", "STRING1D x\"y\n", "DOT .",
+                                      "KEYWORD OPTIONAL", "LBRACE {",
+                                      "KEYWORD SERVICE", "KEYWORD SILENT", "IRI http://e/q?a=%3C1%3E", "LBRACE {",
+                                      "KEYWORD GRAPH", "VAR b2", "LBRACE {", "VAR o", "IRI q", "VAR b2", "DOT .",
+                                      "RBRACE }", "RBRACE }", "RBRACE }", "RBRACE }"}));
+  // Written as printed, the same pattern would not lex.
+  auto raw = tokens("SELECT * WHERE { ?.b1 <http://x/a b> ?o . }");
+  ASSERT_FALSE(raw.empty());
+  EXPECT_EQ(raw.back().rfind("error", 0), 0u) << raw.back();
 }
 
 }  // namespace
