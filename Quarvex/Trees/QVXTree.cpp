@@ -163,31 +163,30 @@ class QVXTreeCopier {
 
   // The rewritten root: a node, or (when the root itself is replaced) any object.
   BRVObjectPtr rewrite(const QVXTree& root) {
-    QVXTreePtr owner = std::const_pointer_cast<const QVXTree>(root.weak_from_this().lock());
-    if (BRVObjectPtr hit = lookup(root)) return hit;
+    QVXTreePtr owner = root.weak_from_this().lock();
     std::vector<Frame> stack;
     std::vector<BRVObjectPtr> results;
-    stack.push_back({&root, owner, false, false});
+    // The root, like the node value of a node, may be replaced by any object.
+    stack.push_back({&root, owner ? &owner : nullptr, false, true});
     while (!stack.empty()) {
-      Frame frame = std::move(stack.back());
+      Frame frame = stack.back();
       stack.pop_back();
-      if (!frame.expanded) {
-        if (BRVObjectPtr hit = lookup(*frame.node)) {
-          if (frame.anyObject || std::dynamic_pointer_cast<const QVXTree>(hit)) {
-            results.push_back(std::move(hit));
-            continue;
-          }
-        }
-        const QVXTree& node = *frame.node;
-        stack.push_back({frame.node, frame.owner, true, frame.anyObject});
-        const QVXTreePtr* valueNode = node.value_.node();
-        if (valueNode) stack.push_back({valueNode->get(), *valueNode, false, true});
-        if (node.treeValue_) stack.push_back({node.treeValue_.get(), node.treeValue_, false, false});
-        for (size_t i = node.arguments_.size(); i-- > 0;)
-          stack.push_back({node.arguments_[i].get(), node.arguments_[i], false, false});
+      const QVXTree& node = *frame.node;
+      if (frame.expanded) {
+        results.push_back(finish(node, frame.owner, results));
         continue;
       }
-      results.push_back(finish(*frame.node, frame.owner, results));
+      if (BRVObjectPtr hit = lookup(node)) {
+        if (frame.anyObject || std::dynamic_pointer_cast<const QVXTree>(hit)) {
+          results.push_back(std::move(hit));
+          continue;
+        }
+      }
+      stack.push_back({frame.node, frame.owner, true, frame.anyObject});
+      if (const QVXTreePtr* valueNode = node.value_.node()) stack.push_back({valueNode->get(), valueNode, false, true});
+      if (node.treeValue_) stack.push_back({node.treeValue_.get(), &node.treeValue_, false, false});
+      for (size_t i = node.arguments_.size(); i-- > 0;)
+        stack.push_back({node.arguments_[i].get(), &node.arguments_[i], false, false});
     }
     return results.empty() ? nullptr : results.back();
   }
@@ -285,7 +284,7 @@ class QVXTreeCopier {
  private:
   struct Frame {
     const QVXTree* node;
-    QVXTreePtr owner;  // the shared pointer that holds `node`, when there is one
+    const QVXTreePtr* owner;  // the shared pointer that holds `node`, when there is one
     bool expanded;
     bool anyObject;  // the node value of a node may become any value
   };
@@ -305,7 +304,7 @@ class QVXTreeCopier {
     return original;
   }
 
-  BRVObjectPtr finish(const QVXTree& node, const QVXTreePtr& owner, std::vector<BRVObjectPtr>& results) {
+  BRVObjectPtr finish(const QVXTree& node, const QVXTreePtr* owner, std::vector<BRVObjectPtr>& results) {
     const QVXTreePtr* valueNode = node.value_.node();
     size_t count = node.arguments_.size() + (node.treeValue_ ? 1 : 0) + (valueNode ? 1 : 0);
     size_t base = results.size() - count;
@@ -336,7 +335,7 @@ class QVXTreeCopier {
       value = rewriteValue(node.value_, changed);
     }
     results.resize(base);
-    if (!changed && owner) return owner;
+    if (!changed && owner) return *owner;
     QVXTree::Parts parts;
     parts.type = node.type_;
     parts.leaf = node.leaf_;
