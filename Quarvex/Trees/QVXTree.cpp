@@ -82,8 +82,11 @@ std::optional<QVXTree::Parts> QVXTree::checkedParts(QVXTreeTypeName type, QVXTre
       return std::nullopt;
     }
   }
-  if (type == kPlanHashJoin && arguments.size() > 2 && arguments[2]->arguments().empty())
-    logMessage("hashjoin without join variables\n");
+  // A hash join carries its join variables as its value, a set that is never empty.
+  if (type == kPlanHashJoin) {
+    const QVXTermSet* joinVariables = value.termSet();
+    if (!joinVariables || joinVariables->empty()) logMessage("hashjoin without join variables\n");
+  }
   if (type == kTreeNode && value.isNone() && !treeValue) {
     logMessage("TreeNode without node!");
     return std::nullopt;

@@ -75,7 +75,7 @@ class QVXTree : public BRVRewriteable, public std::enable_shared_from_this<QVXTr
   // A plain node: null type, no value, tree value or arguments, not a leaf.
   static QVXTreePtr init();
   // The designated initialiser. Null (logged) when an argument is null, or when a TreeNode
-  // has neither value nor tree value; a hash join whose third argument has no arguments is
+  // has neither value nor tree value; a hash join without join variables (its value) is
   // logged and made.
   static QVXTreePtr initWithType(QVXTreeTypeName type, QVXTreeValue value, QVXTreePtr treeValue,
                                  QVXTreeList arguments);

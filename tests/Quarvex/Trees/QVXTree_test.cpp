@@ -49,13 +49,22 @@ TEST(QVXTreeInit, ChecksAndTheirLogLines) {
       {"tree node with a value", [] { return QVXTree::initWithTypeValue(kTreeNode, var("x"), {}); }, true, {}},
       {"tree node with a tree value",
        [] { return QVXTree::initWithTypeTreeValue(kTreeNode, node(var("x")), {}); }, true, {}},
-      {"hash join whose third argument has no arguments",
-       [] { return tree(kPlanHashJoin, {node(var("a")), node(var("b")), list({})}); }, true,
+      {"hash join without join variables",
+       [] { return tree(kPlanHashJoin, {node(var("a")), node(var("b"))}); }, true,
+       {"hashjoin without join variables\n"}},
+      {"hash join with an empty set of join variables",
+       [] { return QVXTree::initWithTypeValue(kPlanHashJoin, QVXTermSet(), {node(var("a")), node(var("b"))}); },
+       true, {"hashjoin without join variables\n"}},
+      {"hash join whose join variables are no set",
+       [] { return QVXTree::initWithTypeValue(kPlanHashJoin, var("a"), {node(var("a")), node(var("b"))}); }, true,
        {"hashjoin without join variables\n"}},
       {"hash join with join variables",
-       [] { return tree(kPlanHashJoin, {node(var("a")), node(var("b")), list({node(var("a"))})}); }, true, {}},
-      {"hash join of two arguments", [] { return tree(kPlanHashJoin, {node(var("a")), node(var("b"))}); }, true,
-       {}},
+       [] {
+         QVXTermSet joinVariables;
+         joinVariables.insert(var("a"));
+         return QVXTree::initWithTypeValue(kPlanHashJoin, joinVariables, {node(var("a")), node(var("b"))});
+       },
+       true, {}},
       {"null argument", [] { return tree(kAlgebraJoin, {node(var("a")), nullptr}); }, false,
        {"NULL node argument passed to brv_new_tree"}},
       {"null argument in a leaf-free filter",
@@ -302,7 +311,6 @@ TEST(QVXTreeCopy, ReplacingTheRootGivesTheReplacementItself) {
 TEST(QVXTreeCopy, ReplacesTermsInsideValuesAndStatementsLeavingTheOriginal) {
   QVXTermSet joinVariables;
   joinVariables.insert(var("x"));
-  LogCapture log;  // four arguments, the third without arguments of its own: logged
   auto original = QVXTree::initWithTypeValue(
       kPlanHashJoin, joinVariables,
       {quad(var("x"), iri("p"), var("y"), iri("g")),
