@@ -14,6 +14,20 @@
 
 using Index = QVXTreeTypeIndex;
 
+namespace {
+
+// The statement's terms in the order subject, predicate, object (and graph), without
+// collecting them first.
+template <typename F>
+void forEachTerm(const BRVStatement& statement, F f) {
+  f(statement.subject());
+  f(statement.predicate());
+  f(statement.object());
+  if (statement.isQuad()) f(statement.graph());
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------
 // Construction
 
@@ -223,8 +237,9 @@ class QVXTreeCopier {
             result = *hit;
           } else {
             bool touched = false;
-            for (const BRVTermPtr& term : statement->allValues())
+            forEachTerm(*statement, [&](const BRVTermPtr& term) {
               if (term && replacements_->find(*term)) touched = true;
+            });
             if (!touched) return value;
             result = statement->copyReplacingValues(*replacements_);
           }
@@ -388,7 +403,7 @@ QVXTreePtr QVXTree::copyWithPtr(const void* ptr) const {
 
 class QVXTreeComparer {
  public:
-  explicit QVXTreeComparer(bool equalityOnly) : equalityOnly_(equalityOnly) {}
+  explicit QVXTreeComparer(bool equalityOnly) : equalityOnly_(equalityOnly) { stack_.reserve(32); }
 
   int64_t compareNodes(const QVXTree* a, const QVXTree* b) {
     stack_.push_back(Item::nodes(a, b));
@@ -448,13 +463,20 @@ class QVXTreeComparer {
       return a->type_.isNull() ? -1 : 1;
     }
     if (a->leaf_ != b->leaf_) return a->leaf_ ? 1 : -1;
+    // Lexicographic over value, tree value, arguments and then their number: the value is
+    // compared at once, the rest is pushed so that it comes off the stack in that order.
     size_t na = a->arguments_.size(), nb = b->arguments_.size();
-    stack_.push_back(Item::result(order(na, nb)));
-    for (size_t i = std::min(na, nb); i-- > 0;)
-      stack_.push_back(Item::nodes(a->arguments_[i].get(), b->arguments_[i].get()));
-    stack_.push_back(Item::nodes(a->treeValue_.get(), b->treeValue_.get()));
-    stack_.push_back(Item::values(&a->value_, &b->value_));
-    return 0;
+    if (na != nb) {
+      if (equalityOnly_) return 1;
+      stack_.push_back(Item::result(order(na, nb)));
+    }
+    for (size_t i = std::min(na, nb); i-- > 0;) pushNodes(a->arguments_[i].get(), b->arguments_[i].get());
+    pushNodes(a->treeValue_.get(), b->treeValue_.get());
+    return values(a->value_, b->value_);
+  }
+
+  void pushNodes(const QVXTree* a, const QVXTree* b) {
+    if (a != b) stack_.push_back(Item::nodes(a, b));
   }
 
   static int64_t terms(const BRVTerm& a, const BRVTerm& b) {
@@ -658,7 +680,7 @@ class TermCollector {
   void insertStatement(const QVXTree& node) {
     const BRVStatementPtr* statement = node.value().statement();
     if (!statement) return;
-    for (const BRVTermPtr& term : (*statement)->allValues()) insert(&term);
+    forEachTerm(**statement, [this](const BRVTermPtr& term) { insert(&term); });
   }
 
   template <typename Rule>
@@ -698,8 +720,9 @@ QVXTermSet QVXTree::referencedBlanks() const {
       case Index::TreeTriple:
       case Index::TreeQuad:
         if (const BRVStatementPtr* statement = node->value_.statement()) {
-          for (const BRVTermPtr& term : (*statement)->allValues())
+          forEachTerm(**statement, [&result](const BRVTermPtr& term) {
             if (term && term->isBlank()) result.insert(term);
+          });
         }
         break;
       default:
