@@ -239,6 +239,10 @@ TEST(QVXTreeIdentity, SeparatelyBuiltEqualTrees) {
   auto joinBA = QVXTree::initWithTypeValue(kPlanHashJoin, ba, {});
   EXPECT_TRUE(joinAB->isEqual(*joinBA));
   EXPECT_EQ(joinAB->hash(), joinBA->hash());
+  EXPECT_TRUE(QVXTreeValue(ab) == QVXTreeValue(ba));
+  EXPECT_EQ(QVXTreeValue(ab).hash(), QVXTreeValue(ba).hash());
+  EXPECT_FALSE(QVXTreeValue(ab) == QVXTreeValue(var("a")));
+  EXPECT_TRUE(QVXTreeValue(sampleQuery()) == QVXTreeValue(sampleQuery()));
 }
 
 TEST(QVXTreeIdentity, TreesThatPrintAlikeButDiffer) {
