@@ -55,7 +55,8 @@ enum class QVXPlanResultClass : uint8_t {
 // left-leaning chains are walked, compared, copied, printed and freed with explicit stacks.
 class QVXTree : public BRVRewriteable, public std::enable_shared_from_this<QVXTree> {
  public:
-  // Everything a node is made of. Subclasses are built from the same parts.
+  // Everything a node is made of. Subclasses are built from the same parts. The
+  // initialisers check them; code that builds parts itself must not put null arguments in.
   struct Parts {
     QVXTreeTypeName type;
     bool leaf = false;
