@@ -22,12 +22,9 @@ class BRVApplicationUserInterface {
   // A modal alert with the message text. Called on the main thread only.
   virtual void showAlert(const std::string& messageText) = 0;
 
-  // Runs the task on the main thread and returns once it has run; used for alerts from the
-  // HTTP client's thread. When the main thread no longer runs tasks (the program is
-  // quitting), it must return without running the task rather than wait for ever.
-  virtual void performOnMainThreadAndWait(std::function<void()> task) = 0;
-
-  // Queues the task for the main thread and returns at once.
+  // Queues the task for the main thread and returns at once. A task that never runs (the
+  // program quits first) is simply dropped. Alerts from the HTTP client's thread come this
+  // way too; that thread then waits until the alert has been dismissed.
   virtual void performOnMainThread(std::function<void()> task) = 0;
 
   // Opens the contents of `answer.path` as a new untitled results document of the XML

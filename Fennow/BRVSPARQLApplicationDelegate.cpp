@@ -61,6 +61,22 @@ std::string pathOfFile(const std::string& file) {
   return path;
 }
 
+// Deletes a temporary file at the latest when the last holder lets go of it.
+class TemporaryFileRemover {
+ public:
+  explicit TemporaryFileRemover(std::string path) : path_(std::move(path)) {}
+  ~TemporaryFileRemover() { remove(); }
+  TemporaryFileRemover(const TemporaryFileRemover&) = delete;
+  TemporaryFileRemover& operator=(const TemporaryFileRemover&) = delete;
+  void remove() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+    path_.clear();
+  }
+
+ private:
+  std::string path_;
+};
+
 }  // namespace
 
 BRVSPARQLApplicationDelegate::BRVSPARQLApplicationDelegate(
@@ -69,6 +85,11 @@ BRVSPARQLApplicationDelegate::BRVSPARQLApplicationDelegate(
 
 BRVSPARQLApplicationDelegate::~BRVSPARQLApplicationDelegate() {
   closing_.store(true);
+  {
+    std::lock_guard lock(hops_->mutex);
+    hops_->closing = true;
+  }
+  hops_->changed.notify_all();
   std::vector<std::unique_ptr<HTTPClient>> clients;
   {
     std::lock_guard lock(mutex_);
@@ -326,7 +347,15 @@ bool BRVSPARQLApplicationDelegate::executeQuery(const std::string& query,
   }
 
   auto client = std::make_unique<HTTPClient>(clientConfiguration());
-  HTTPClient* started = client.get();
+  client->downloadTaskWithRequest(
+      {*url, {}},
+      [this, query, endpoint = atEndpoint, handler = std::move(withCompletionHandler)](
+          const std::string* location, const HTTPResponse* response, const Error* error) {
+        handleDownload(query, endpoint, handler, location, response, error);
+      });
+
+  // The new client is listed only now that its task is queued, so it is never taken for a
+  // finished one.
   std::vector<std::unique_ptr<HTTPClient>> finished;
   {
     std::lock_guard lock(mutex_);
@@ -340,14 +369,7 @@ bool BRVSPARQLApplicationDelegate::executeQuery(const std::string& query,
     }
     clients_.push_back(std::move(client));
   }
-  finished.clear();
-
-  started->downloadTaskWithRequest(
-      {*url, {}},
-      [this, query, endpoint = atEndpoint, handler = std::move(withCompletionHandler)](
-          const std::string* location, const HTTPResponse* response, const Error* error) {
-        handleDownload(query, endpoint, handler, location, response, error);
-      });
+  finished.clear();  // joins threads that have nothing left to do
   return true;
 }
 
@@ -389,20 +411,37 @@ void BRVSPARQLApplicationDelegate::handleDownload(const std::string& query,
     ::unlink(answer.path.c_str());
     return;
   }
-  // Holds nothing of the delegate: the task may run after it is gone.
-  userInterface_->performOnMainThread(
-      [userInterface = userInterface_, answer = std::move(answer), completionHandler] {
-        userInterface->openUntitledResultsDocument(answer);
-        ::unlink(answer.path.c_str());
-        if (completionHandler) completionHandler();
-      });
+  // Holds nothing of the delegate: the task may run after it is gone. The copy goes once
+  // the document has read it, and also when the task is dropped without running.
+  auto copyRemover = std::make_shared<TemporaryFileRemover>(answer.path);
+  userInterface_->performOnMainThread([userInterface = userInterface_, answer = std::move(answer),
+                                       completionHandler, copyRemover] {
+    userInterface->openUntitledResultsDocument(answer);
+    copyRemover->remove();
+    if (completionHandler) completionHandler();
+  });
 }
 
 void BRVSPARQLApplicationDelegate::alertFromClientThread(const std::string& messageText) {
   if (!userInterface_ || closing_.load()) return;
-  auto userInterface = userInterface_;
-  userInterface->performOnMainThreadAndWait(
-      [userInterface, messageText] { userInterface->showAlert(messageText); });
+  // The alert is modal for the request too: this thread waits until it is dismissed, or
+  // until the delegate closes, whichever comes first.
+  auto dismissed = std::make_shared<bool>(false);
+  userInterface_->performOnMainThread(
+      [userInterface = userInterface_, hops = hops_, dismissed, messageText] {
+        {
+          std::lock_guard lock(hops->mutex);
+          if (hops->closing) return;
+        }
+        userInterface->showAlert(messageText);
+        {
+          std::lock_guard lock(hops->mutex);
+          *dismissed = true;
+        }
+        hops->changed.notify_all();
+      });
+  std::unique_lock lock(hops_->mutex);
+  hops_->changed.wait(lock, [&] { return *dismissed || hops_->closing; });
 }
 
 bool BRVSPARQLApplicationDelegate::isIdle() const {

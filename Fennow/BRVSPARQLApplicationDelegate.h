@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -86,7 +87,16 @@ class BRVSPARQLApplicationDelegate {
                       const HTTPResponse* response, const Error* error);
   void alertFromClientThread(const std::string& messageText);
 
+  // Shared with the tasks sent to the main thread, which may outlive the delegate: a client
+  // thread waiting for its alert is let go when the delegate closes.
+  struct Hops {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool closing = false;
+  };
+
   std::shared_ptr<BRVApplicationUserInterface> userInterface_;
+  std::shared_ptr<Hops> hops_ = std::make_shared<Hops>();
   std::atomic<bool> closing_{false};
   mutable std::mutex mutex_;
   // One client per query; finished ones are dropped when the next query starts.

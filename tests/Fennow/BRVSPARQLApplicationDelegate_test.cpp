@@ -56,17 +56,6 @@ class FakeUserInterface final : public BRVApplicationUserInterface {
     alerts.push_back(messageText);
   }
 
-  void performOnMainThreadAndWait(std::function<void()> task) override {
-    EXPECT_NE(std::this_thread::get_id(), mainThread);
-    auto done = std::make_shared<std::promise<void>>();
-    auto finished = done->get_future();
-    post([task = std::move(task), done] {
-      task();
-      done->set_value();
-    });
-    finished.wait();
-  }
-
   void performOnMainThread(std::function<void()> task) override { post(std::move(task)); }
 
   void openUntitledResultsDocument(const BRVEndpointAnswer& answer) override {
@@ -98,6 +87,24 @@ class FakeUserInterface final : public BRVApplicationUserInterface {
       task();
     }
     return true;
+  }
+
+  // Waits (bounded) until a task has been posted, without running it.
+  bool waitForTask() {
+    std::unique_lock lock(mutex_);
+    return wake_.wait_for(lock, 30s, [this] { return !tasks_.empty(); });
+  }
+  void dropPostedTasks() {
+    std::lock_guard lock(mutex_);
+    tasks_.clear();
+  }
+  void runPostedTasks() {
+    std::deque<std::function<void()>> tasks;
+    {
+      std::lock_guard lock(mutex_);
+      tasks.swap(tasks_);
+    }
+    for (auto& task : tasks) task();
   }
 
   std::thread::id mainThread = std::this_thread::get_id();
@@ -529,6 +536,25 @@ TEST_F(EndpointTest, AnUnreachableEndpointShowsTheClientsError) {
   ASSERT_EQ(ui->alerts.size(), 1u);
   EXPECT_EQ(ui->alerts[0].rfind("SPARQL HTTP error: ", 0), 0u);
   EXPECT_GT(ui->alerts[0].size(), std::string("SPARQL HTTP error: ").size());
+  expectNoFilesLeft();
+}
+
+TEST_F(EndpointTest, ClosingWhileAnAlertWaitsLetsTheClientThreadGo) {
+  ASSERT_TRUE(delegate->executeQuery("ASK {}", server.url("/500"), [this] { ++completions; }));
+  ASSERT_TRUE(ui->waitForTask());
+  delegate.reset();  // would never return if the client's thread still waited for the alert
+  ui->runPostedTasks();
+  EXPECT_TRUE(ui->alerts.empty());
+  EXPECT_EQ(completions, 0);
+  expectNoFilesLeft();
+}
+
+TEST_F(EndpointTest, AnAnswerThatIsNeverOpenedLeavesNoCopyBehind) {
+  ASSERT_TRUE(delegate->executeQuery("ASK {}", server.url("/sparql"), [this] { ++completions; }));
+  ASSERT_TRUE(ui->waitForTask());
+  delegate.reset();
+  ui->dropPostedTasks();  // the program quit before the main thread got to it
+  EXPECT_TRUE(ui->documents.empty());
   expectNoFilesLeft();
 }
 
