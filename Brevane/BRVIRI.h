@@ -15,7 +15,7 @@ class BRVIRI final : public BRVTerm {
   // The string resolved against the base term's parsed IRI (RFC 3986 section 5.2, see IRI);
   // null, with a log line, when there is no base or the string is not an IRI reference. The
   // new term keeps the resolved IRI object as its parsed IRI. A base whose value does not
-  // parse leaves the string unresolved (Part 1.101: the IRI is then made without a base).
+  // parse leaves the string unresolved (the IRI is then made without a base).
   static std::shared_ptr<const BRVIRI> initWithValue(const std::string& value, const BRVIRI* base);
   static std::shared_ptr<const BRVIRI> initWithValue(const std::string& value,
                                                      const std::shared_ptr<const BRVIRI>& base) {

@@ -91,7 +91,7 @@ std::string maskedSuffix(std::u16string_view text, size_t from) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Pattern fragments (Part 1.110), built once.
+// Pattern fragments after RFC 3987 and RFC 3986, built once.
 
 std::string ucscharPattern() {
   std::string s = "(?:[\\x{00A0}-\\x{D7FF}]|[\\x{F900}-\\x{FDCF}]|[\\x{FDF0}-\\x{FFEF}]|";
@@ -276,7 +276,7 @@ std::optional<std::string> ihost(Cursor& c) {
                                                 f.subDelims + ")*)");
   if (auto length = c.match(ipLiteralRe)) return c.take(*length);
   // A dotted-decimal quad that a registered name goes on from (1.2.3.4.x, 1.2.3.456) is taken
-  // as the registered name: the choice that Part 1.110 leaves to the implementer. Since the
+  // as the registered name rather than failing the parse. Since the
   // registered name accepts every character of a dotted quad, its match is never shorter.
   auto ipv4 = c.match(ipv4Re);
   auto regName = c.match(regNameRe);
@@ -360,7 +360,7 @@ std::optional<IRIComponents> irelativeRef(Cursor& c) {
   return result;
 }
 
-// parseWithError: of Part 1.110 on a UTF-16 text.
+// parseWithError: on a UTF-16 text.
 std::optional<IRIComponents> parseWithPatterns(std::u16string_view text, Failure* failure) {
   Cursor c(text);
   std::optional<IRIComponents> result =
@@ -571,7 +571,7 @@ IRIPtr IRI::initWithValue(std::string_view value, const IRI* base, Error* error,
   IRIComponents resolved = resolveComponents(std::move(*components), base->components());
   IRIPtr result = initWithComponents(std::move(resolved));
   // Without a path (a base that was never parsed and an empty reference path) the object
-  // keeps the empty text and no components, as Part 1.111 describes.
+  // keeps the empty text and no components.
   return result ? result : init();
 }
 

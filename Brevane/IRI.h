@@ -9,7 +9,7 @@
 
 #include "Platform/Error.h"
 
-// The parsed components of an IRI reference (Part 1.110). A component that the text does
+// The parsed components of an IRI reference. A component that the text does
 // not have is absent, which is not the same as empty: "a?" has an empty query, "a" none.
 struct IRIAuthority {
   std::optional<std::string> user;  // the text before "@", a ":" and the password included
@@ -28,7 +28,7 @@ struct IRIComponents {
 
   bool empty() const { return !scheme && !authority && !path && !query && !fragment; }
 
-  // The dictionary form with the keys of Part 1.110 ("scheme", "authority" holding "user",
+  // The dictionary form with the keys ("scheme", "authority" holding "user",
   // "host" and "port", "path", "query", "fragment"); absent components have no key.
   Error::UserInfo dictionary() const;
 
@@ -38,9 +38,9 @@ struct IRIComponents {
 class IRI;
 using IRIPtr = std::shared_ptr<const IRI>;
 
-// An IRI or relative reference parsed after RFC 3987 (Part 1.110) and, when a base is given,
-// resolved against it after RFC 3986 section 5.2 (Part 1.111, with the mends of issue 2:
-// strict section 5.2.2, dot segments removed for every kind of reference).
+// An IRI or relative reference parsed after RFC 3987 and, when a base is given,
+// resolved against it strictly after RFC 3986 section 5.2.2 (dot segments removed for every
+// kind of reference).
 //
 // Objects are immutable once their factory returns: parsing and resolution happen there.
 // Share them through IRIPtr; every member is safe to call from any thread.
@@ -55,7 +55,7 @@ class IRI {
   // How the text is parsed. Automatic takes a hand-written path for plain ASCII text that
   // gives the same answers as the patterns, and the patterns for everything else (and for
   // every failure, so that errors always come from the patterns). Patterns runs the ICU
-  // patterns of Part 1.110 alone; it exists to prove that the two agree.
+  // grammar patterns alone; it exists to prove that the two agree.
   enum class Parsing { Automatic, Patterns };
 
   // Text "", no components.
@@ -91,7 +91,7 @@ class IRI {
   const IRIComponents& components() const { return components_; }
   Error::UserInfo componentsDictionary() const { return components_.dictionary(); }
 
-  // The productions of Part 1.110, applied at `offset` of the UTF-16 text. Each consumes what
+  // The grammar productions, applied at `offset` of the UTF-16 text. Each consumes what
   // it accepts by moving `offset` and returns its components, or null when it fails (the
   // error goes to `error` when one is given). A failed part of a production adds nothing;
   // the production itself goes on, as the Part describes.
@@ -125,7 +125,7 @@ class IRI {
   // A new object parsed again from the text.
   IRIPtr copy() const;
 
-  // Accessors (Part 1.111, with issue 2's resourceSpecifier). Null stands for absent.
+  // Accessors. Null stands for absent.
   const std::string* scheme() const { return get(components_.scheme); }
   // What follows "scheme:" (without the colon); the whole text when there is no scheme.
   std::string resourceSpecifier() const;

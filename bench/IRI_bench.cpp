@@ -1,4 +1,4 @@
-// Parsing and resolving IRI references against one base (issue 2, section 5): every IRI of
+// Parsing and resolving IRI references against one base: every IRI of
 // every data file and query goes through class IRI. Goal: at least one million resolutions
 // per second on one core for a mixed set of relative references.
 //

@@ -103,7 +103,7 @@ TEST(BRVIRI, AFailedParseIsNotRemembered) {
 }
 
 TEST(BRVIRI, ABaseThatDoesNotParseLeavesTheReferenceUnresolved) {
-  // Part 1.101: the base's parsed IRI is null, and an IRI made without a base keeps its text.
+  // The base's parsed IRI is null, and an IRI made without a base keeps its text.
   IRITerm base = BRVIRI::initWithValue("a b");
   LogCapture capture;
   IRITerm term = BRVIRI::initWithValue("g", base);

@@ -102,9 +102,9 @@ TEST(IRIResolution, RFC3986Section5_4Examples) {
   }
 }
 
-// Part 1.111's edge cases, with issue 2's mend: references with an authority, an absolute path
+// Resolution against s://a/b/c/d;p?q: references with an authority, an absolute path
 // or their own scheme lose their dot segments too.
-const Example kPartEdgeCases[] = {
+const Example kEdgeCases[] = {
     {"g", "s://a/b/c/g"},
     {"./g", "s://a/b/c/g"},
     {"g/", "s://a/b/c/g/"},
@@ -129,7 +129,7 @@ const Example kPartEdgeCases[] = {
 
 TEST(IRIResolution, EdgeCasesOfThePart) {
   for (Parsing parsing : kBothParsings) {
-    for (const Example& example : kPartEdgeCases) {
+    for (const Example& example : kEdgeCases) {
       EXPECT_EQ(resolve(example.reference, "s://a/b/c/d;p?q", parsing), example.expected)
           << "reference <" << example.reference << "> " << parsingName(parsing);
     }
@@ -198,7 +198,7 @@ TEST(IRIResolution, MergeAndDotSegments) {
   EXPECT_EQ(IRI::pathByMergingBase(noSlash, g), "g");
 }
 
-// The dot-segment rules exactly as Part 1.111 lists them (segments kept in a list), against
+// The dot-segment rules written the slow way (segments kept in a list), against
 // the string form that the class uses.
 std::string removeDotSegmentsAsListed(std::string input) {
   std::vector<std::string> output;
@@ -257,7 +257,7 @@ TEST(IRIResolution, DotSegmentRemovalAgreesWithTheListedRules) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Components (Part 1.110)
+// Components
 
 struct ComponentRow {
   const char* text;
@@ -655,7 +655,7 @@ std::vector<std::string> generatedReferences(size_t count) {
 std::vector<std::string> identityCorpus() {
   std::vector<std::string> corpus;
   for (const Example& e : kRFC3986Examples) corpus.push_back(e.reference);
-  for (const Example& e : kPartEdgeCases) corpus.push_back(e.reference);
+  for (const Example& e : kEdgeCases) corpus.push_back(e.reference);
   for (const ComponentRow& row : kComponentRows) corpus.push_back(row.text);
   for (const char* text : {"http://a/b/c/d;p?q", "s://a/b/c/d;p?q", "x:/a/b/c", "urn:isbn:123",
                            "dir/", "../", "/a//b", "#f", "", "?", "a b", "1a:b", "http://u:p%zz@h/"}) {
