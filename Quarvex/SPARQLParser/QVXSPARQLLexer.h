@@ -95,6 +95,7 @@ class QVXSPARQLLexer {
   void setString(std::u16string text, bool truncated);
   void fillBuffer();
   void readFileLine();
+  void decodeLine(const char* bytes, size_t size);
   int peekChar();
   int getCharFillBuffer();
   void consume(size_t count);
@@ -135,7 +136,8 @@ class QVXSPARQLLexer {
   size_t chunkPos_ = 0;
   size_t chunkEnd_ = 0;
   std::string lineBytes_;
-  std::u16string lineStorage_;
+  std::u16string lineStorage_;  // file mode: the decoded line is its first lineLength_ units
+  size_t lineLength_ = 0;
   // A failure of the input (bad UTF-8, a failed read), reported when the lexer gets there.
   std::string pendingInputError_;
 
