@@ -452,6 +452,15 @@ QVXSPARQLTokenPtr QVXSPARQLLexer::throwError(std::string message, Error* error) 
   return nullptr;
 }
 
+void QVXSPARQLLexer::reportError(Error* error) {
+  if (error) {
+    *error = ownError_;
+  } else {
+    // A caller without an error place would take the null token for the end of input.
+    logFormat("No error object to set for error: %@", ownError_);
+  }
+}
+
 bool QVXSPARQLLexer::lookaheadWithError(Error* error) {
   if (lookahead_) return true;
   // The recognisers always get a place of their own, so none starts with an error pending.
@@ -459,7 +468,7 @@ bool QVXSPARQLLexer::lookaheadWithError(Error* error) {
   QVXSPARQLTokenPtr token = getTokenInternal(&ownError_);
   if (errorRaised_) {
     errorRaised_ = false;
-    if (error) *error = ownError_;
+    reportError(error);
     return false;
   }
   lookahead_ = std::move(token);
@@ -476,7 +485,7 @@ QVXSPARQLTokenPtr QVXSPARQLLexer::getTokenWithError(Error* error) {
   QVXSPARQLTokenPtr token = getTokenInternal(&ownError_);
   if (errorRaised_) {
     errorRaised_ = false;
-    if (error) *error = ownError_;
+    reportError(error);
     return nullptr;
   }
   return token;

@@ -110,6 +110,7 @@ class QVXSPARQLLexer {
   std::string text(size_t from, size_t count) const;
   QVXSPARQLTokenPtr throwError(std::string message, Error* error);
   bool lookaheadWithError(Error* error);
+  void reportError(Error* error);
 
   QVXSPARQLTokenPtr getTokenInternal(Error* error);
   QVXSPARQLTokenPtr getComment(Error* error);

@@ -448,3 +448,15 @@ TEST(QVXSPARQLLexer, KeywordListAndTables) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QVXSPARQLLexer, ErrorWithoutAPlaceIsLogged) {
+  LogCapture log;
+  QVXSPARQLLexer lexer("?x %");
+  EXPECT_TRUE(lexer.getTokenWithError(nullptr));
+  EXPECT_EQ(lexer.peekTokenWithError(nullptr), nullptr);
+  EXPECT_TRUE(log.contains("No error object to set for error: Expected keyword"));
+}
+
+}  // namespace
