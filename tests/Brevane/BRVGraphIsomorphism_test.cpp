@@ -170,7 +170,7 @@ TEST(BRVGraphIsomorphism, FirstBijectionIsTheExhaustiveSearchsFirst) {
   const char* predicates[] = {"x:p", "x:q"};
   int isomorphicPairs = 0;
   for (int round = 0; round < 300; ++round) {
-    int n = 1 + int(random() % 5);
+    int n = 1 + int(random() % 6);
     int count = 1 + int(random() % 7);
     std::vector<BRVStatementPtr> a;
     auto node = [&](const std::string& prefix, int index) {
