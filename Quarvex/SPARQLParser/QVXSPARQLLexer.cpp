@@ -261,8 +261,9 @@ void QVXSPARQLLexer::fillBuffer() {
     stringTruncated_ = false;
     pendingInputError_ = "Invalid UTF-8 in input";
   }
-  // A line that ends with "(" or "[" and blanks is joined with the lines that follow, for
-  // as long as they hold blanks only, so that NIL and ANON may span lines.
+  // A line that ends with "(" or "[" and blanks is joined with the lines that follow, up to
+  // and including the first that holds more than blanks, so that NIL and ANON may span
+  // lines. Once joined, the test can only hold again while the added lines are blank.
   if (stringPos_ < end &&
       Scanner::continuesOnNextLine(std::u16string_view(text + start, stringPos_ - start))) {
     while (stringPos_ < end) {
