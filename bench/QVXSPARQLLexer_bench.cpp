@@ -93,6 +93,7 @@ void BM_LexTurtleFile(benchmark::State& state) {
     }
   }
   state.counters["tokens"] = double(tokens);
+  state.counters["file_bytes"] = double(file.size);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size));
 }
 BENCHMARK(BM_LexTurtleFile)->Unit(benchmark::kMillisecond)->UseRealTime();
