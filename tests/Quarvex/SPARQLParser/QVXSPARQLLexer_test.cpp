@@ -491,3 +491,31 @@ TEST(QVXSPARQLLexer, LexersOnSeveralThreadsAgree) {
 }
 
 }  // namespace
+
+namespace {
+
+// Messages and the "buffer" entry stay valid UTF-8 whatever character is named.
+TEST(QVXSPARQLLexer, MessagesNameWholeCharacters) {
+  struct Case {
+    std::u16string input;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {u"_\U0001F600", "Expected ':' but got '\xF0\x9F\x98\x80'"},
+      {u"_\xD800", "Expected ':' but got '\xEF\xBF\xBD'"},
+      {u"\"\\\U0001F600\"", "Unrecognized string escape '\xF0\x9F\x98\x80'"},
+      {u"\"\\\xDC00\"", "Unrecognized string escape '\xEF\xBF\xBD'"},
+      {u"\"abc\n\xD800\"", "Got '\xEF\xBF\xBD' while expecting string character"},
+      {u"\xD800 x", "Expected keyword"},
+  };
+  for (const auto& c : cases) {
+    QVXSPARQLLexer lexer(c.input);
+    Lexed lexed = lexAll(lexer);
+    ASSERT_TRUE(lexed.failed) << c.message;
+    EXPECT_EQ(lexed.error.description(), c.message);
+    EXPECT_NO_THROW((void)lexed.error.userInfo().dump());
+    EXPECT_TRUE(isValidUtf8(lexer.remainingContent()));
+  }
+}
+
+}  // namespace
