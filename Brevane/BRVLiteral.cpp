@@ -21,15 +21,7 @@ std::string printedForm(const std::string& value, const std::optional<std::strin
   std::string out;
   out.reserve(value.size() + 4 + (language ? language->size() : datatype ? datatype->size() + 4 : 0));
   out.push_back('"');
-  for (char c : value) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out.push_back(c);
-    }
-  }
+  BRVLiteral::appendEscapedLexicalForm(out, value);
   out.push_back('"');
   if (language) {
     out.push_back('@');
@@ -453,4 +445,16 @@ BRVObjectPtr BRVLiteral::copyWithCanonicalization() const {
   std::string canonical = canonicalLexicalForm(value(), *datatype_);
   if (canonical == value()) return copy();
   return initWithValueDatatype(std::move(canonical), *datatype_);
+}
+
+void BRVLiteral::appendEscapedLexicalForm(std::string& out, std::string_view value) {
+  for (char c : value) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out.push_back(c);
+    }
+  }
 }

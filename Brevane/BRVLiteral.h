@@ -49,6 +49,9 @@ class BRVLiteral final : public BRVTerm {
   // Integers and decimals are rewritten by their digits, so no value is ever rounded.
   static std::string canonicalLexicalForm(std::string value, const std::string& datatype);
 
+  // The escapes of the printed form: backslash, double quote, line feed, carriage return.
+  static void appendEscapedLexicalForm(std::string& out, std::string_view value);
+
   BRVLiteral(std::string value, std::optional<std::string> language,
              std::optional<std::string> datatype);
   BRVLiteral(const BRVLiteral& other);

@@ -4,6 +4,8 @@
 #include <unicode/uniset.h>
 #include <unicode/unistr.h>
 
+#include "Platform/Text.h"
+
 namespace {
 
 // ASCII character classes.
@@ -458,18 +460,6 @@ void QVXSPARQLScanner::appendUtf8(std::string& out, std::u16string_view text) {
     char32_t cp = codePointAt(text, i, &length);
     i += length;
     if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
-    if (cp < 0x800) {
-      out.push_back(char(0xC0 | (cp >> 6)));
-      out.push_back(char(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(char(0xE0 | (cp >> 12)));
-      out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(char(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(char(0xF0 | (cp >> 18)));
-      out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(char(0x80 | (cp & 0x3F)));
-    }
+    ::appendUtf8(out, cp);
   }
 }

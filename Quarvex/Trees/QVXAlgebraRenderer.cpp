@@ -134,15 +134,7 @@ std::string QVXAlgebraRenderer::termText(const BRVTerm& term, bool namePosition)
       return "<" + escapedIRI(value) + ">";
     case BRVTermTypeLiteral: {
       std::string out = "\"";
-      for (char c : value) {
-        switch (c) {
-          case '\\': out += "\\\\"; break;
-          case '"': out += "\\\""; break;
-          case '\n': out += "\\n"; break;
-          case '\r': out += "\\r"; break;
-          default: out.push_back(c);
-        }
-      }
+      BRVLiteral::appendEscapedLexicalForm(out, value);
       out += "\"";
       if (const std::string* language = term.language()) return out + "@" + *language;
       if (const std::string* datatype = term.datatype()) return out + "^^<" + escapedIRI(*datatype) + ">";
