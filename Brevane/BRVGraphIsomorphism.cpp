@@ -246,44 +246,40 @@ class Search {
   // The value at each position of the first mapping found, or none.
   std::optional<std::vector<int32_t>> run() {
     if (n_ == 0) return verifyAll() ? std::optional(std::vector<int32_t>()) : std::nullopt;
+    // Values are taken from the position's domain as it stood when the position was opened;
+    // everything deeper is undone before the next value is tried, so the domain reads the
+    // same each time and needs no copy.
     struct Frame {
       int32_t y;
-      std::vector<int32_t> candidates;
       size_t next = 0;
       int32_t x = -1;
       size_t mark = 0;
     };
     std::vector<Frame> stack;
-    auto open = [&](int32_t y) {
-      Frame frame;
-      frame.y = y;
-      forEach(y, [&](int32_t x) {
-        if (assignedTo_[size_t(x)] == -1) frame.candidates.push_back(x);
-      });
-      stack.push_back(std::move(frame));
-    };
-    open(0);
+    stack.push_back(Frame{0});
     while (!stack.empty()) {
-      size_t top = stack.size() - 1;
-      if (stack[top].x != -1) {
-        unassign(stack[top].y, stack[top].x, stack[top].mark);
-        stack[top].x = -1;
+      Frame& frame = stack.back();
+      if (frame.x != -1) {
+        unassign(frame.y, frame.x, frame.mark);
+        frame.x = -1;
       }
-      if (stack[top].next == stack[top].candidates.size()) {
+      const int32_t y = frame.y;
+      const std::vector<int32_t>& items = domainItems(y);
+      while (frame.next < items.size() && assignedTo_[size_t(items[frame.next])] != -1) ++frame.next;
+      if (frame.next == items.size()) {
         stack.pop_back();
         continue;
       }
-      const int32_t y = stack[top].y;
-      const int32_t x = stack[top].candidates[stack[top].next++];
-      stack[top].x = x;
-      stack[top].mark = trail_.size();
+      const int32_t x = items[frame.next++];
+      frame.x = x;
+      frame.mark = trail_.size();
       assign(y, x);
       if (!mappedStatementsExist(x) || !propagate(y)) continue;
       if (size_t(y) + 1 == n_) {
         if (verifyAll()) return assignedX_;
         continue;
       }
-      open(y + 1);
+      stack.push_back(Frame{y + 1});
     }
     return std::nullopt;
   }
@@ -308,11 +304,13 @@ class Search {
     const Domain& d = domains_[size_t(y)];
     return d.whole ? members_[size_t(classOfY_[size_t(y)])].size() : d.items.size();
   }
+  const std::vector<int32_t>& domainItems(int32_t y) const {
+    const Domain& d = domains_[size_t(y)];
+    return d.whole ? members_[size_t(classOfY_[size_t(y)])] : d.items;
+  }
   template <typename F>
   void forEach(int32_t y, F&& f) const {
-    const Domain& d = domains_[size_t(y)];
-    const auto& items = d.whole ? members_[size_t(classOfY_[size_t(y)])] : d.items;
-    for (int32_t x : items) f(x);
+    for (int32_t x : domainItems(y)) f(x);
   }
   // Whether X may still go to position y: in its domain and not taken by another position.
   bool usable(int32_t y, int32_t x) const {

@@ -24,6 +24,8 @@ class BRVIRI final : public BRVTerm {
   BRVIRI(std::string value, std::shared_ptr<const IRI> parsed);
 
   BRVTermType termType() const override { return BRVTermTypeIRI; }
+  // Keeps compare(other, reverse) visible next to the override.
+  using BRVTerm::compare;
   int64_t compare(const BRVTerm* other) const override;
   BRVTermPtr copy() const override;
 

@@ -81,7 +81,20 @@ std::string canonicalInteger(std::string_view form) {
   return negative ? "-" + std::string(digits) : std::string(digits);
 }
 
-// A valid decimal form without "+", leading zeros, trailing fraction zeros, an empty fraction
+// Sign, digits and an optional point with more digits, at least one digit in all: the
+// decimal forms, ".5" and "5." included.
+bool isDecimalNumeral(std::string_view form) {
+  size_t i = (!form.empty() && (form[0] == '+' || form[0] == '-')) ? 1 : 0;
+  size_t digits = 0;
+  while (i < form.size() && form[i] >= '0' && form[i] <= '9') ++i, ++digits;
+  if (i < form.size() && form[i] == '.') {
+    ++i;
+    while (i < form.size() && form[i] >= '0' && form[i] <= '9') ++i, ++digits;
+  }
+  return digits > 0 && i == form.size();
+}
+
+// A decimal numeral without "+", leading zeros, trailing fraction zeros, an empty fraction
 // or a negative zero. Exact: the digits are kept, never rounded through a double.
 std::string canonicalDecimal(std::string_view form) {
   bool negative = form[0] == '-';
@@ -92,8 +105,9 @@ std::string canonicalDecimal(std::string_view form) {
       point == std::string_view::npos ? std::string_view() : form.substr(point + 1);
   while (whole.size() > 1 && whole.front() == '0') whole.remove_prefix(1);
   while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+  if (whole.empty()) whole = "0";
   std::string out;
-  out.reserve(form.size());
+  out.reserve(form.size() + 1);
   if (negative && !(whole == "0" && fraction.empty())) out.push_back('-');
   out += whole;
   if (!fraction.empty()) {
@@ -101,10 +115,6 @@ std::string canonicalDecimal(std::string_view form) {
     out += fraction;
   }
   return out;
-}
-
-bool isSpecialDoubleForm(std::string_view form) {
-  return form == "NaN" || form == "INF" || form == "+INF" || form == "-INF";
 }
 
 bool isExactDoubleType(const std::string& datatype) {
@@ -138,10 +148,13 @@ BRVLiteral::BRVLiteral(std::string value, std::optional<std::string> language,
 BRVLiteral::BRVLiteral(std::string&& value, std::string&& description,
                        std::optional<std::string>&& language,
                        std::optional<std::string>&& datatype, PrintedTag)
-    : BRVTerm(std::move(value), std::move(description)),
-      language_(std::move(language)),
-      datatype_(std::move(datatype)) {
-  if (!datatype_) return;
+    : BRVTerm(std::move(value), std::move(description)), language_(std::move(language)) {
+  if (!datatype) return;
+  datatype_ = sharedDatatype(*datatype);
+  if (!datatype_) {
+    ownDatatype_ = std::move(*datatype);
+    datatype_ = &ownDatatype_;
+  }
   const std::string& type = *datatype_;
   family_ = familyOfDatatype(type);
   if (family_ == Family::Integer) {
@@ -157,23 +170,52 @@ BRVLiteral::BRVLiteral(std::string&& value, std::string&& description,
   }
 }
 
-BRVLiteral::Family BRVLiteral::familyOfDatatype(const std::string& datatype) {
-  // The common datatypes are answered without running the patterns; they give the answer
-  // the patterns would.
-  static const std::unordered_map<std::string_view, Family> known = [] {
-    std::unordered_map<std::string_view, Family> map;
-    for (const std::string& type : supportedDatatypes()) map.emplace(type, Family::None);
-    for (const char* name : {"byte", "int", "integer", "long", "short", "nonPositiveInteger",
-                             "nonNegativeInteger", "unsignedLong", "unsignedInt", "unsignedShort",
-                             "unsignedByte", "positiveInteger", "negativeInteger"})
-      for (const std::string& type : supportedDatatypes())
-        if (type == std::string(xsd::kNamespace) + name) map[type] = Family::Integer;
-    map[xsd::decimal] = map[xsd::double_] = map[xsd::float_] = Family::Double;
-    map[xsd::boolean] = Family::None;
-    map[rdf::langString] = Family::None;
+BRVLiteral::BRVLiteral(const BRVLiteral& other)
+    : BRVTerm(other),
+      language_(other.language_),
+      ownDatatype_(other.ownDatatype_),
+      datatype_(other.datatype_ == &other.ownDatatype_ ? &ownDatatype_ : other.datatype_),
+      integerValue_(other.integerValue_),
+      doubleValue_(other.doubleValue_),
+      family_(other.family_),
+      validDate_(other.validDate_) {}
+
+namespace {
+
+struct KnownDatatype {
+  const std::string* shared;
+  uint8_t family;  // as BRVLiteral::Family
+};
+
+// The common datatypes: one shared string each, and their family without running the
+// patterns (the answer the patterns give).
+const std::unordered_map<std::string_view, KnownDatatype>& knownDatatypes() {
+  static const auto* known = [] {
+    auto* map = new std::unordered_map<std::string_view, KnownDatatype>();
+    const auto& supported = BRVLiteral::supportedDatatypes();
+    for (size_t i = 0; i < supported.size(); ++i) {
+      // The integer types follow the three non-numeric ones; the double family closes.
+      uint8_t family = i < 3 ? 0 : i < 16 ? 1 : 2;
+      map->emplace(supported[i], KnownDatatype{&supported[i], family});
+    }
+    map->emplace(xsd::boolean, KnownDatatype{&xsd::boolean, 0});
+    map->emplace(rdf::langString, KnownDatatype{&rdf::langString, 0});
     return map;
   }();
-  if (auto it = known.find(datatype); it != known.end()) return it->second;
+  return *known;
+}
+
+}  // namespace
+
+const std::string* BRVLiteral::sharedDatatype(std::string_view datatype) {
+  const auto& known = knownDatatypes();
+  auto it = known.find(datatype);
+  return it == known.end() ? nullptr : it->second.shared;
+}
+
+BRVLiteral::Family BRVLiteral::familyOfDatatype(const std::string& datatype) {
+  const auto& known = knownDatatypes();
+  if (auto it = known.find(datatype); it != known.end()) return Family(it->second.family);
 
   thread_local std::unordered_map<std::string, Family> seen;
   if (auto it = seen.find(datatype); it != seen.end()) return it->second;
@@ -210,19 +252,19 @@ std::shared_ptr<const BRVLiteral> BRVLiteral::initWithValueDatatype(std::string 
 
 std::string BRVLiteral::canonicalLexicalForm(std::string value, const std::string& datatype) {
   if (!isSupportedDatatype(datatype) || value.empty()) return value;
-  // Only valid forms are rewritten: an invalid one has no value to keep, and turning it into
-  // a number would make different data equal. Forms with other Unicode digits pass the
-  // lexical checks but have no number we read, so they stay as written too.
+  // Only forms that are wholly a number are rewritten: turning "abc" or "12a" into a number
+  // would make different data equal. Forms with other Unicode digits pass the lexical
+  // checks but have no number we read, so they stay as written too.
   bool ascii = isAscii(value);
   switch (familyOfDatatype(datatype)) {
     case Family::Integer:
       return ascii && lexicalFormIsInteger(value) ? canonicalInteger(value) : value;
-    case Family::Double:
-      if (datatype == xsd::decimal)
-        return ascii && lexicalFormIsDecimal(value) ? canonicalDecimal(value) : value;
-      if ((ascii && lexicalFormIsDouble(value)) || isSpecialDoubleForm(value))
-        return formatDoubleExactly(readLexicalDouble(value), 'E');
-      return value;
+    case Family::Double: {
+      if (datatype == xsd::decimal) return isDecimalNumeral(value) ? canonicalDecimal(value) : value;
+      size_t consumed = 0;
+      double number = readLexicalDouble(value, &consumed);
+      return ascii && consumed == value.size() ? formatDoubleExactly(number, 'E') : value;
+    }
     case Family::None:
       return value;
   }
@@ -302,7 +344,7 @@ bool BRVLiteral::isEqualTerm(const BRVTerm& other) const {
   if (language_ || theirLanguage) return language_ && theirLanguage && *language_ == *theirLanguage;
   const std::string* theirDatatype = other.datatype();
   if (!datatype_ || !theirDatatype) return !datatype_ && !theirDatatype;
-  return *datatype_ == *theirDatatype;
+  return datatype_ == theirDatatype || *datatype_ == *theirDatatype;
 }
 
 bool BRVLiteral::isValueEqual(const BRVTerm* other) const {
@@ -322,7 +364,7 @@ bool BRVLiteral::isValueEqual(const BRVTerm* other) const {
 int64_t BRVLiteral::compare(const BRVTerm* other) const {
   const BRVLiteral* literal = BRVAnyObject(other).literal();
   if (!literal) return compareTermKinds(*this, other);
-  const std::optional<std::string>& theirDatatype = literal->datatype_;
+  const std::string* theirDatatype = literal->datatype_;
   if (!datatype_ || !theirDatatype) {
     if (!datatype_ && !theirDatatype) return compareStrings(value(), literal->value());
     return datatype_ ? 1 : -1;
@@ -346,7 +388,8 @@ int64_t BRVLiteral::compare(const BRVTerm* other) const {
   // The numbers rank as one group, at the place of xsd:decimal among the datatypes.
   const std::string& mine = numeric ? xsd::decimal : *datatype_;
   const std::string& theirs = theirsNumeric ? xsd::decimal : *theirDatatype;
-  if (int64_t order = compareStrings(mine, theirs)) return order;
+  if (&mine != &theirs)
+    if (int64_t order = compareStrings(mine, theirs)) return order;
   if (mine == xsd::date && !(validDate_ && literal->validDate_))
     logMessage("-> not valid xsd:date lexical form");
   return compareStrings(value(), literal->value());
@@ -354,7 +397,8 @@ int64_t BRVLiteral::compare(const BRVTerm* other) const {
 
 bool BRVLiteral::effectiveBooleanValueWithError(Error* error) const {
   if (datatype_ && *datatype_ == xsd::boolean) return booleanValue();
-  if (isSimpleLiteral() || (datatype_ && (*datatype_ == xsd::string_ || *datatype_ == rdf::langString)))
+  if (isSimpleLiteral() || language_ ||
+      (datatype_ && (*datatype_ == xsd::string_ || *datatype_ == rdf::langString)))
     return !value().empty();
   if (isIntegerLiteral()) return integerValue_ != 0;
   if (isDoubleLiteral()) return !(doubleValue_ == 0 || std::isnan(doubleValue_));

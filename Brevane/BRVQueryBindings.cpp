@@ -18,6 +18,15 @@ bool sameTerm(const BRVTermPtr& a, const BRVTermPtr& b) { return BRVTermEqual{}(
 }  // namespace
 
 BRVQueryBindings::BRVQueryBindings(std::vector<Entry> entries) {
+  // Rows that arrive in name order without gaps (results readers build them so) are taken
+  // as they are: no sort, no copy.
+  bool ready = true;
+  for (size_t i = 0; i < entries.size() && ready; ++i)
+    ready = entries[i].second && (i == 0 || entries[i - 1].first < entries[i].first);
+  if (ready) {
+    if (!entries.empty()) entries_ = std::make_shared<const std::vector<Entry>>(std::move(entries));
+    return;
+  }
   std::erase_if(entries, [](const Entry& e) { return !e.second; });
   if (entries.empty()) return;
   std::stable_sort(entries.begin(), entries.end(), byName);

@@ -15,11 +15,6 @@ BRVTriplePtr BRVTriple::initWithSubject(BRVTermPtr subject, BRVTermPtr predicate
                                            std::move(object));
 }
 
-BRVTriplePtr BRVTriple::initWithSubjectObject(BRVTermPtr subject, BRVTermPtr predicate,
-                                              BRVTermPtr object) {
-  return initWithSubject(std::move(subject), std::move(predicate), std::move(object));
-}
-
 BRVTriplePtr BRVTriple::tripleFromQuad(const BRVStatement& quad) {
   return initWithSubject(quad.subject(), quad.predicate(), quad.object());
 }

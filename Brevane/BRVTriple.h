@@ -14,10 +14,9 @@ class BRVTriple final : public BRVStatement {
     requires std::same_as<T, BRVObject> || std::same_as<T, BRVNull>
   static BRVTriplePtr initWithSubject(const std::shared_ptr<const T>& subject,
                                       BRVTermPtr predicate, BRVTermPtr object) {
-    return initWithSubjectObject(subject.get() ? std::dynamic_pointer_cast<const BRVTerm>(
-                                                     BRVObjectPtr(subject))
-                                               : nullptr,
-                                 std::move(predicate), std::move(object));
+    BRVObjectPtr plain = subject;
+    return initWithSubject(std::dynamic_pointer_cast<const BRVTerm>(plain), std::move(predicate),
+                           std::move(object));
   }
   // Always a plain triple of the statement's subject, predicate and object.
   static BRVTriplePtr tripleFromQuad(const BRVStatement& quad);
@@ -31,8 +30,4 @@ class BRVTriple final : public BRVStatement {
   BRVObjectPtr copyWithCanonicalization() const override;
   // Null when the subject copies to null.
   BRVTriplePtr copy() const;
-
- private:
-  static BRVTriplePtr initWithSubjectObject(BRVTermPtr subject, BRVTermPtr predicate,
-                                            BRVTermPtr object);
 };

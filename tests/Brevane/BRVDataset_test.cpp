@@ -49,6 +49,12 @@ TEST(BRVDataset, RestrictedOffersItsOwnListWhateverTheModelHolds) {
   auto two = BRVDataset::initDatasetWithDefaultGraphs({iri("x:a"), iri("x:b")}, {});
   EXPECT_EQ(two->description(), "BRVDataset(Restricted)[<x:a>, <x:b>]");
   EXPECT_TRUE(two->availableGraphsFromModel(threeGraphs()).empty());
+
+  // Made restricted afterwards, without a list of its own: no named graphs at all.
+  auto late = BRVDataset::initDatasetWithDefaultGraphs({iri("x:a")});
+  late->setAvailabilityType(BRVDatasetAvailabilityRestricted);
+  EXPECT_TRUE(late->availableGraphsFromModel(threeGraphs()).empty());
+  EXPECT_EQ(late->description(), "BRVDataset(Restricted)[<x:a>]");
 }
 
 TEST(BRVDataset, Narrowing) {

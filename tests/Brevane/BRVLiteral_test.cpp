@@ -227,6 +227,11 @@ TEST(BRVLiteral, Order) {
   }
   LogCapture log;
   EXPECT_EQ(plain("a")->compare(BRVVariable::initWithValue("v").get()), -1);
+  // The reverse form is reachable from every concrete class.
+  EXPECT_EQ(typed("9", "integer")->compare(typed("10", "integer").get(), true), 1);
+  EXPECT_EQ(BRVIRI::initWithValue("x:a")->compare(plain("a").get(), true), 1);
+  EXPECT_EQ(BRVBlank::initWithValue("a")->compare(BRVIRI::initWithValue("x:a").get(), true), 1);
+  EXPECT_EQ(BRVVariable::initWithValue("a")->compare(BRVVariable::initWithValue("b").get(), true), 1);
 }
 
 TEST(BRVLiteral, InvalidDatesAreLoggedWhenCompared) {
@@ -343,8 +348,13 @@ TEST(BRVLiteral, CanonicalForms) {
       {"-1.250", "decimal", "-1.25"},
       {"1000000", "decimal", "1000000"},
       {"0.000000000000000000000000001", "decimal", "0.000000000000000000000000001"},
-      {"1.5E3", "decimal", "1.5E3"},
-      {".5", "decimal", ".5"},
+      {".5", "decimal", "0.5"},
+      {"-.50", "decimal", "-0.5"},
+      {"5.", "decimal", "5"},
+      {"1.5E3", "decimal", "1.5E3"},  // not a decimal numeral
+      {".", "decimal", "."},
+      {"1.2.3", "decimal", "1.2.3"},
+      {"12a", "decimal", "12a"},
       // xsd:double and xsd:float: "%lE" when it reads back exactly, more digits otherwise.
       {"3.0", "double", "3.000000E+00"},
       {"1", "double", "1.000000E+00"},
@@ -358,8 +368,13 @@ TEST(BRVLiteral, CanonicalForms) {
       {"INF", "double", "INF"},
       {"+INF", "float", "INF"},
       {"-INF", "double", "-INF"},
-      {"3E2", "double", "3E2"},  // not a valid form
+      {"3E2", "double", "3.000000E+02"},
+      {".5", "float", "5.000000E-01"},
+      {"nan", "double", "NaN"},
       {"abc", "double", "abc"},
+      {"1.5xyz", "double", "1.5xyz"},
+      {"0x10", "double", "0x10"},
+      {"-", "double", "-"},
       // Other supported types are not rewritten.
       {"2012-01-01", "date", "2012-01-01"},
       {"2012-01-01T00:00:00", "dateTime", "2012-01-01T00:00:00"},

@@ -11,6 +11,7 @@
 #include "Brevane/BRVVariable.h"
 #include "Platform/Error.h"
 #include "Platform/Log.h"
+#include "Platform/Regex.h"
 
 namespace {
 
@@ -66,6 +67,27 @@ TEST(BRVTermValues, KindTests) {
     EXPECT_EQ(isSimpleLiteral(c.literal), c.simple);
     EXPECT_EQ(c.literal->isNumericLiteral(), c.integer || c.double_);
   }
+}
+
+TEST(BRVTermValues, CommonDatatypesAgreeWithThePatterns) {
+  std::vector<std::string> types = BRVLiteral::supportedDatatypes();
+  types.push_back(X("boolean"));
+  types.push_back(rdf::langString);
+  for (const std::string& type : types) {
+    auto literal = typedIRI("1", type);
+    EXPECT_EQ(isIntegerLiteral(literal), Regex::shared(INTEGER_PATTERN).matchesAtStart(type)) << type;
+    EXPECT_EQ(isDoubleLiteral(literal), Regex::shared(DOUBLE_PATTERN).matchesAtStart(type)) << type;
+    // A copy answers alike, and keeps its own datatype string.
+    auto copy = std::dynamic_pointer_cast<const BRVLiteral>(literal->copy());
+    EXPECT_EQ(*copy->datatype(), type);
+    EXPECT_EQ(copy->isNumericLiteral(), literal->isNumericLiteral());
+  }
+  std::shared_ptr<const BRVLiteral> copy;
+  {
+    auto custom = typedIRI("1", "x:custom");
+    copy = std::dynamic_pointer_cast<const BRVLiteral>(custom->copy());
+  }
+  EXPECT_EQ(*copy->datatype(), "x:custom");
 }
 
 TEST(BRVTermValues, LexicalChecks) {

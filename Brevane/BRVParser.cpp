@@ -1,0 +1,3 @@
+#include "Brevane/BRVParser.h"
+
+BRVParser::~BRVParser() = default;

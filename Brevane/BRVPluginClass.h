@@ -1,0 +1,39 @@
+#pragma once
+
+#include <tsl/ordered_map.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "Brevane/BRVParser.h"
+
+class BRVIRI;
+struct BRVPluginClass;
+
+// Interface names (BRVParser::kProtocolName and the like).
+using BRVProtocolSet = BRVStringSet;
+// From a class to the interfaces it implements.
+using BRVPluginClassMap = tsl::ordered_map<const BRVPluginClass*, BRVProtocolSet>;
+
+// What a plug-in registry needs to know about a class: its name and its class-level
+// operations. An operation the class does not offer is left null, so that the registry can
+// test for its presence. Each class hands out one record for the life of the process, so
+// records can be compared by address.
+struct BRVPluginClass {
+  using ParserFactory = std::unique_ptr<BRVParser> (*)(std::string_view data,
+                                                       const std::shared_ptr<const BRVIRI>& base);
+
+  std::string name;
+  uint32_t (*interfaceVersion)() = nullptr;
+  const BRVPluginClassMap& (*classesImplementingProtocols)() = nullptr;
+  const BRVProtocolSet& (*implementedProtocols)() = nullptr;
+  // Readers.
+  const BRVStringSet& (*handledParserMediaTypes)() = nullptr;
+  const BRVStringSet& (*handledFileExtensions)() = nullptr;
+  ParserFactory initWithData = nullptr;
+
+  // True when the class's interface set names `protocol`.
+  bool conformsToProtocol(std::string_view protocol) const;
+};
