@@ -164,9 +164,10 @@ BRVDocument* BRVDocumentController::openDocumentWithContentsOfURL(const QString&
   }
   const BRVDocumentType* type = typeForFileURL(path);
   if (!type) {
-    Error::set(error, kControllerErrorDomain, 2,
-               stringWithFormat("The file %@ is not a SPARQL query or results document.",
-                                path.toStdString()));
+    std::string message = stringWithFormat(
+        "The file %@ is not a SPARQL query or results document.", path.toStdString());
+    BRVAlert::runModal(QString::fromStdString(message));
+    Error::set(error, kControllerErrorDomain, 2, message);
     return nullptr;
   }
   QString absolute = QFileInfo(path).absoluteFilePath();
@@ -369,11 +370,8 @@ void BRVDocumentController::newDocument() {
 
 void BRVDocumentController::openDocument() {
   if (!openPanel) return;
-  for (const QString& path : openPanel()) {
-    Error error;
-    if (!openDocumentWithContentsOfURL(path, true, &error) && !error.description().empty())
-      BRVAlert::runModal(QString::fromStdString(error.description()));
-  }
+  // A file that cannot be opened has been explained to the user already.
+  for (const QString& path : openPanel()) openDocumentWithContentsOfURL(path, true, nullptr);
 }
 
 void BRVDocumentController::installMenus(BRVDocument* document) {

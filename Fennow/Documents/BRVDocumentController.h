@@ -45,8 +45,8 @@ class BRVDocumentController : public QObject {
   // New: an untitled, empty document of the type, its window shown when `display`.
   BRVDocument* openUntitledDocumentOfType(const QString& type, bool display);
   // Opens the file as a document of the type its extension names; an open document of the
-  // file comes to the front instead. Null when the file cannot be read (the document has
-  // told the user why, or the error says so).
+  // file comes to the front instead. Null when the file cannot be opened; the user has
+  // been told why.
   BRVDocument* openDocumentWithContentsOfURL(const QString& path, bool display, Error* error);
   // An untitled document filled from the contents of a file that it does not keep.
   BRVDocument* reopenDocumentForURL(const QString& contentsPath, const QString& type,
