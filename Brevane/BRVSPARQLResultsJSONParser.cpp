@@ -125,7 +125,12 @@ class ResultsReader {
   std::vector<BRVQueryBindings::Entry> row_;
   // The term object being read.
   std::string termName_;
-  std::optional<std::string> type_, value_, language_, datatype_;
+  // Reused from term to term, so that their buffers are too (and the JSON reader keeps its).
+  struct Member {
+    std::string text;
+    bool present = false;
+  };
+  Member type_, value_, language_, datatype_;
   bool termMalformed_ = false;
   size_t termStart_ = 0;
   size_t termDepth_ = 0;
@@ -219,7 +224,7 @@ bool ResultsReader::string(json::string_t& value) {
 }
 
 void ResultsReader::termMember(json::string_t* value) {
-  std::optional<std::string>* field = nullptr;
+  Member* field = nullptr;
   if (key_ == "type")
     field = &type_;
   else if (key_ == "value")
@@ -229,10 +234,12 @@ void ResultsReader::termMember(json::string_t* value) {
   else if (key_ == "datatype")
     field = &datatype_;
   if (!field) return;
-  if (value)
-    *field = std::move(*value);
-  else
+  if (value) {
+    field->text.assign(*value);
+    field->present = true;
+  } else {
     termMalformed_ = true;
+  }
 }
 
 bool ResultsReader::open(bool object) {
@@ -293,10 +300,7 @@ bool ResultsReader::open(bool object) {
       termName_ = std::move(key_);
       if (object) {
         frame = Frame::Term;
-        type_.reset();
-        value_.reset();
-        language_.reset();
-        datatype_.reset();
+        type_.present = value_.present = language_.present = datatype_.present = false;
         termMalformed_ = false;
       } else {
         failTerm();
@@ -338,20 +342,21 @@ bool ResultsReader::close() {
 void ResultsReader::finishTerm() {
   if (resultsFailure_ != Failure::None) return;
   BRVTermPtr term;
-  if (!termMalformed_ && type_ && value_) {
-    const std::string& type = *type_;
+  if (!termMalformed_ && type_.present && value_.present) {
+    const std::string& type = type_.text;
+    const std::string& value = value_.text;
     if (type == "uri") {
-      term = BRVIRI::initWithValue(std::move(*value_));
+      term = BRVIRI::initWithValue(value);
     } else if (type == "literal" || type == "typed-literal") {
       // A language tag wins over a datatype in this format.
-      if (language_)
-        term = BRVLiteral::initWithValueLanguage(std::move(*value_), *language_);
-      else if (datatype_)
-        term = BRVLiteral::initWithValueDatatype(std::move(*value_), std::move(*datatype_));
+      if (language_.present)
+        term = BRVLiteral::initWithValueLanguage(value, language_.text);
+      else if (datatype_.present)
+        term = BRVLiteral::initWithValueDatatype(value, datatype_.text);
       else
-        term = BRVLiteral::initWithValue(std::move(*value_));
+        term = BRVLiteral::initWithValue(value);
     } else if (type == "bnode") {
-      term = BRVBlank::initWithValue(std::move(*value_));
+      term = BRVBlank::initWithValue(value);
     }
   }
   if (!term) {

@@ -19,10 +19,10 @@ const char* attributeNamed(const char** attributes, const char* name) {
   return nullptr;
 }
 
-std::optional<std::string> optionalAttribute(const char** attributes, const char* name) {
-  const char* value = attributeNamed(attributes, name);
-  if (!value) return std::nullopt;
-  return std::string(value);
+// Into the place's own buffer: literals of one datatype come in long runs.
+void setAttribute(std::string& place, bool& present, const char* value) {
+  present = value != nullptr;
+  if (value) place.assign(value);
 }
 
 // The parser's own error for malformed input, built from where expat stopped.
@@ -125,8 +125,7 @@ bool BRVSPARQLResultsXMLParser::readDocument(std::string_view data, BRVStringSet
   bindingNameMissing_ = false;
   currentValue_.clear();
   collecting_ = false;
-  datatype_.reset();
-  language_.reset();
+  hasDatatype_ = hasLanguage_ = false;
   open_.clear();
 
   // Namespace processing stays off so that names arrive as written; expat's defaults load
@@ -253,8 +252,8 @@ void BRVSPARQLResultsXMLParser::didStartElement(const char* name, const char** a
     case Element::Literal:
       currentValue_.clear();
       collecting_ = true;
-      datatype_ = optionalAttribute(attributes, "datatype");
-      language_ = optionalAttribute(attributes, "xml:lang");
+      setAttribute(datatype_, hasDatatype_, attributeNamed(attributes, "datatype"));
+      setAttribute(language_, hasLanguage_, attributeNamed(attributes, "xml:lang"));
       break;
     case Element::Link:
       // Links to metadata are part of the format in the head and in the results.
@@ -297,10 +296,10 @@ void BRVSPARQLResultsXMLParser::didEndElement(const char* name) {
       collecting_ = false;
       // A datatype wins over a language tag in this format.
       BRVTermPtr literal;
-      if (datatype_)
-        literal = BRVLiteral::initWithValueDatatype(std::move(currentValue_), *datatype_);
-      else if (language_)
-        literal = BRVLiteral::initWithValueLanguage(std::move(currentValue_), *language_);
+      if (hasDatatype_)
+        literal = BRVLiteral::initWithValueDatatype(std::move(currentValue_), datatype_);
+      else if (hasLanguage_)
+        literal = BRVLiteral::initWithValueLanguage(std::move(currentValue_), language_);
       else
         literal = BRVLiteral::initWithValue(std::move(currentValue_));
       currentValue_.clear();

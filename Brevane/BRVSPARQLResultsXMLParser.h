@@ -87,7 +87,9 @@ class BRVSPARQLResultsXMLParser final : public BRVSPARQLResultsParser {
   bool bindingNameMissing_ = false;
   std::string currentValue_;
   bool collecting_ = false;
-  std::optional<std::string> datatype_;
-  std::optional<std::string> language_;
+  std::string datatype_;
+  bool hasDatatype_ = false;
+  std::string language_;
+  bool hasLanguage_ = false;
   std::vector<Element> open_;
 };

@@ -5,6 +5,7 @@
 #include <unicode/uniset.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -66,12 +67,10 @@ bool startsWithIgnoringAsciiCase(std::u16string_view text, std::string_view uppe
   return true;
 }
 
-// Strict UTF-8 to UTF-16; false at the first ill-formed sequence (`out` then holds the text
-// before it).
-bool decodeUtf8(const char* data, size_t size, std::u16string& out, size_t* badOffset = nullptr) {
-  size_t start = out.size();
-  out.resize(start + size);
-  char16_t* dest = out.data() + start;
+// Strict UTF-8 to UTF-16 into `dest` (room for `size` units): the number of units written, or
+// -1 at the first ill-formed sequence (`*badOffset` then gives its byte offset).
+ptrdiff_t decodeUtf8Into(const char* data, size_t size, char16_t* dest, size_t* badOffset) {
+  char16_t* start = dest;
   const auto* bytes = reinterpret_cast<const uint8_t*>(data);
   size_t i = 0;
   while (i < size) {
@@ -85,9 +84,8 @@ bool decodeUtf8(const char* data, size_t size, std::u16string& out, size_t* badO
     UChar32 c;
     U8_NEXT(bytes, offset, int32_t(size), c);
     if (c < 0) {
-      out.resize(size_t(dest - out.data()));
       if (badOffset) *badOffset = i;
-      return false;
+      return -1;
     }
     i = size_t(offset);
     if (c <= 0xFFFF) {
@@ -97,8 +95,14 @@ bool decodeUtf8(const char* data, size_t size, std::u16string& out, size_t* badO
       *dest++ = char16_t(U16_TRAIL(c));
     }
   }
-  out.resize(size_t(dest - out.data()));
-  return true;
+  return dest - start;
+}
+
+bool decodeUtf8(const char* data, size_t size, std::u16string& out, size_t* badOffset = nullptr) {
+  out.resize(size);
+  ptrdiff_t units = decodeUtf8Into(data, size, out.data(), badOffset);
+  out.resize(units < 0 ? 0 : size_t(units));
+  return units >= 0;
 }
 
 std::string utf8(std::u16string_view text) {
@@ -241,7 +245,7 @@ void QVXSPARQLLexer::fillBuffer() {
   if (fileMode_) {
     readFileLine();
     pos_ = consumedStart_ = 0;
-    lineEnd_ = lineStorage_.size();
+    lineEnd_ = lineLength_;
     return;
   }
   const size_t end = string_.size();
@@ -275,7 +279,7 @@ void QVXSPARQLLexer::fillBuffer() {
 }
 
 void QVXSPARQLLexer::readFileLine() {
-  lineStorage_.clear();
+  lineLength_ = 0;
   lineBytes_.clear();
   while (!fileEnded_) {
     if (chunkPos_ == chunkEnd_) {
@@ -304,11 +308,7 @@ void QVXSPARQLLexer::readFileLine() {
       chunkPos_ += take;
       if (lineBytes_.empty()) {
         // The whole line lies in the chunk: decode it in place.
-        if (!decodeUtf8(pending, take, lineStorage_)) {
-          lineStorage_.clear();
-          pendingInputError_ = "Invalid UTF-8 in input";
-          fileEnded_ = true;
-        }
+        decodeLine(pending, take);
         return;
       }
       lineBytes_.append(pending, take);
@@ -317,10 +317,19 @@ void QVXSPARQLLexer::readFileLine() {
     lineBytes_.append(pending, size);
     chunkPos_ = chunkEnd_;
   }
-  if (!decodeUtf8(lineBytes_.data(), lineBytes_.size(), lineStorage_)) {
-    lineStorage_.clear();
+  decodeLine(lineBytes_.data(), lineBytes_.size());
+}
+
+void QVXSPARQLLexer::decodeLine(const char* bytes, size_t size) {
+  // The storage only grows, so that decoding never clears it first.
+  if (lineStorage_.size() < size) lineStorage_.resize(std::max(size, 2 * lineStorage_.size()));
+  ptrdiff_t units = decodeUtf8Into(bytes, size, lineStorage_.data(), nullptr);
+  if (units < 0) {
+    lineLength_ = 0;
     pendingInputError_ = "Invalid UTF-8 in input";
     fileEnded_ = true;
+  } else {
+    lineLength_ = size_t(units);
   }
 }
 
@@ -443,6 +452,15 @@ QVXSPARQLTokenPtr QVXSPARQLLexer::throwError(std::string message, Error* error) 
   return nullptr;
 }
 
+void QVXSPARQLLexer::reportError(Error* error) {
+  if (error) {
+    *error = ownError_;
+  } else {
+    // A caller without an error place would take the null token for the end of input.
+    logFormat("No error object to set for error: %@", ownError_);
+  }
+}
+
 bool QVXSPARQLLexer::lookaheadWithError(Error* error) {
   if (lookahead_) return true;
   // The recognisers always get a place of their own, so none starts with an error pending.
@@ -450,7 +468,7 @@ bool QVXSPARQLLexer::lookaheadWithError(Error* error) {
   QVXSPARQLTokenPtr token = getTokenInternal(&ownError_);
   if (errorRaised_) {
     errorRaised_ = false;
-    if (error) *error = ownError_;
+    reportError(error);
     return false;
   }
   lookahead_ = std::move(token);
@@ -462,8 +480,15 @@ QVXSPARQLTokenPtr QVXSPARQLLexer::peekTokenWithError(Error* error) {
 }
 
 QVXSPARQLTokenPtr QVXSPARQLLexer::getTokenWithError(Error* error) {
-  lookaheadWithError(error);
-  return std::move(lookahead_);
+  if (lookahead_) return std::move(lookahead_);
+  errorRaised_ = false;
+  QVXSPARQLTokenPtr token = getTokenInternal(&ownError_);
+  if (errorRaised_) {
+    errorRaised_ = false;
+    reportError(error);
+    return nullptr;
+  }
+  return token;
 }
 
 std::string QVXSPARQLLexer::remainingContent() {

@@ -95,6 +95,7 @@ class QVXSPARQLLexer {
   void setString(std::u16string text, bool truncated);
   void fillBuffer();
   void readFileLine();
+  void decodeLine(const char* bytes, size_t size);
   int peekChar();
   int getCharFillBuffer();
   void consume(size_t count);
@@ -109,6 +110,7 @@ class QVXSPARQLLexer {
   std::string text(size_t from, size_t count) const;
   QVXSPARQLTokenPtr throwError(std::string message, Error* error);
   bool lookaheadWithError(Error* error);
+  void reportError(Error* error);
 
   QVXSPARQLTokenPtr getTokenInternal(Error* error);
   QVXSPARQLTokenPtr getComment(Error* error);
@@ -135,7 +137,8 @@ class QVXSPARQLLexer {
   size_t chunkPos_ = 0;
   size_t chunkEnd_ = 0;
   std::string lineBytes_;
-  std::u16string lineStorage_;
+  std::u16string lineStorage_;  // file mode: the decoded line is its first lineLength_ units
+  size_t lineLength_ = 0;
   // A failure of the input (bad UTF-8, a failed read), reported when the lexer gets there.
   std::string pendingInputError_;
 

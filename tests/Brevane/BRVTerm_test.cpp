@@ -117,6 +117,7 @@ TEST(BRVTerm, VariableComparisonsAreLogged) {
       {x, i, -1, "not the same type: ?x <x:i>"},
       {plain("l"), x, -1, "not the same type: \"l\" ?x"},
       {x, blank("b"), -1, "not the same type: ?x _:b"},
+      {iri("http://u:secret@h/p"), x, -1, "not the same type: <http://u:***@h/p> ?x"},
   };
   for (const auto& c : cases) {
     LogCapture log;

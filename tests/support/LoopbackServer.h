@@ -18,6 +18,11 @@ class LoopbackServer {
     std::string target;  // path and query as sent
     std::string path;
     httplib::Headers headers;
+    httplib::Params params;  // the decoded query parameters
+    std::string param(const std::string& name) const {
+      auto it = params.find(name);
+      return it == params.end() ? std::string() : it->second;
+    }
   };
 
   LoopbackServer() = default;
@@ -31,7 +36,7 @@ class LoopbackServer {
   bool start() {
     server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
       std::lock_guard lock(mutex_);
-      requests_.push_back({request.target, request.path, request.headers});
+      requests_.push_back({request.target, request.path, request.headers, request.params});
       return httplib::Server::HandlerResponse::Unhandled;
     });
     port_ = server.bind_to_any_port("127.0.0.1");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/Log.h"
+#include "Platform/Numbers.h"
 #include "Platform/Text.h"
 
 namespace {
@@ -21,8 +22,8 @@ std::string show(const QVXSPARQLToken& token) {
   std::string out = QVXSPARQLToken::nameOfSPARQLTokenOfType(int64_t(token.type())) + "(";
   auto args = token.args();
   for (size_t i = 0; i < args.size(); ++i) out += (i ? "|" : "") + args[i];
-  return out + ")@" + std::to_string(token.range().location) + "+" +
-         std::to_string(token.range().length);
+  return out + ")@" + formatUnsigned(token.range().location) + "+" +
+         formatUnsigned(token.range().length);
 }
 
 struct Lexed {
@@ -362,8 +363,8 @@ TEST(QVXSPARQLLexer, FileModeAssemblesLongLinesAndSplitsCharactersAcrossChunks) 
 TEST(QVXSPARQLLexer, FileModeMatchesStringModeOnLongMultiLineInput) {
   std::string text;
   for (int i = 0; i < 400; ++i) {
-    text += "ex:s" + std::to_string(i) + " a ex:T ; ex:p \"\"\"line one\nline \xE2\x82\xAC two\"\"\" , " +
-            std::to_string(i) + ".5e1 .\r\n";
+    text += "ex:s" + formatInteger(i) + " a ex:T ; ex:p \"\"\"line one\nline \xE2\x82\xAC two\"\"\" , " +
+            formatInteger(i) + ".5e1 .\r\n";
   }
   Lexed fromFile = lexFile(text);
   Lexed fromString = lexString(text);
@@ -444,6 +445,18 @@ TEST(QVXSPARQLLexer, KeywordListAndTables) {
   for (UChar32 c : {0x00D7, 0x00F7, 0x037E, 0x2000, 0xFFFE, int('_'), int('0'), int(':')}) {
     EXPECT_FALSE(start.contains(c)) << c;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QVXSPARQLLexer, ErrorWithoutAPlaceIsLogged) {
+  LogCapture log;
+  QVXSPARQLLexer lexer("?x %");
+  EXPECT_TRUE(lexer.getTokenWithError(nullptr));
+  EXPECT_EQ(lexer.peekTokenWithError(nullptr), nullptr);
+  EXPECT_TRUE(log.contains("No error object to set for error: Expected keyword"));
 }
 
 }  // namespace
