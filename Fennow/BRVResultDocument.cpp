@@ -8,7 +8,7 @@
 #include "Brevane/BRVSPARQLResultsXMLParser.h"
 #include "Brevane/BRVVariable.h"
 #include "Fennow/BRVResultsTableModel.h"
-#include "Fennow/BRVSPARQLDocument.h"
+#include "Fennow/BRVSPARQLApplicationDelegate.h"
 #include "Fennow/Documents/BRVAlert.h"
 #include "Platform/ExtendedAttributes.h"
 #include "Platform/Format.h"

@@ -11,10 +11,6 @@
 
 class BRVResultsTableModel;
 
-// The extended attributes of a downloaded answer besides its endpoint URL.
-inline constexpr const char* kSPARQLQueryExtendedAttr = "us.ombrel.fennow.sparql-query";
-inline constexpr const char* kEndpointHTTPResponseHeaderExtendedAttr =
-    "us.ombrel.fennow.http-response-header";
 class QTableView;
 
 // A results document: the solutions of a query as a table with one column per variable,
@@ -39,6 +35,7 @@ class BRVResultDocument : public BRVDocument {
   QTableView* tableView() const { return tableView_; }
   const BRVResultsTable& table() const { return table_; }
   const std::optional<Origin>& origin() const { return origin_; }
+  void setOrigin(std::optional<Origin> origin) { origin_ = std::move(origin); }
 
   void setupTableView();
   // A click on the header of the column with the variable's name.

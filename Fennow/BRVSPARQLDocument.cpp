@@ -15,6 +15,7 @@
 
 #include "Fennow/BRVEndpointComboBox.h"
 #include "Fennow/BRVEndpointList.h"
+#include "Fennow/BRVSPARQLApplicationDelegate.h"
 #include "Fennow/BRVSPARQLTextView.h"
 #include "Fennow/Documents/BRVAlert.h"
 #include "Platform/ExtendedAttributes.h"

@@ -15,9 +15,6 @@ class BRVEndpointComboBox;
 class BRVSPARQLTextView;
 class QPushButton;
 
-// The extended attribute of a saved query file that holds its endpoint URL.
-inline constexpr const char* kEndpointURLExtendedAttr = "us.ombrel.fennow.endpoint-url";
-
 // A query document: one SPARQL query in an editor window with the URL of the endpoint it is
 // meant for. The endpoint travels with the saved file as an extended attribute; the
 // endpoints used so far are offered in the endpoint field.

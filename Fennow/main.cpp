@@ -9,7 +9,8 @@ int main(int argc, char* argv[]) {
   QApplication::setOrganizationDomain(QStringLiteral("ombrel.us"));
 
   BRVDocumentController* controller = BRVDocumentController::sharedDocumentController();
-  BRVFennowApplication::registerDocumentTypes(controller);
+  // Goes before the application: it waits for the requests still running.
+  BRVFennowApplication fennow(controller);
   QObject::connect(&app, &QApplication::aboutToQuit, controller,
                    [controller] { controller->autosaveDocuments(); });
 

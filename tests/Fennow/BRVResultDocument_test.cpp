@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "Fennow/BRVFennowApplication.h"
+#include "Fennow/BRVSPARQLApplicationDelegate.h"
 #include "Fennow/BRVSPARQLDocument.h"
 #include "Fennow/Documents/BRVDocumentController.h"
 #include "Fennow/support/QtTestApplication.h"

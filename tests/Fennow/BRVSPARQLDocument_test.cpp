@@ -12,6 +12,7 @@
 
 #include "Fennow/BRVEndpointComboBox.h"
 #include "Fennow/BRVFennowApplication.h"
+#include "Fennow/BRVSPARQLApplicationDelegate.h"
 #include "Fennow/BRVSPARQLTextView.h"
 #include "Fennow/Documents/BRVDocumentController.h"
 #include "Fennow/support/QtTestApplication.h"
