@@ -298,17 +298,20 @@ bool BRVDocumentController::closeAllDocuments() {
 }
 
 void BRVDocumentController::autosaveDocuments() {
-  for (BRVDocument* document : std::vector<BRVDocument*>(documents_)) {
-    if (!document->isDocumentEdited() || document->fileURL().isEmpty() ||
-        !document->autosavesInPlace() || document->saveType() != document->fileType())
-      continue;
-    Error error;
-    if (document->writeToURL(document->fileURL(), document->fileType(), &error))
-      document->setDocumentEdited(false);
-    else
-      logFormat("Autosaving %@ failed: %@", document->fileURL().toStdString(),
-                error.description());
-  }
+  for (BRVDocument* document : std::vector<BRVDocument*>(documents_)) autosaveDocument(document);
+}
+
+void BRVDocumentController::autosaveDocument(BRVDocument* document) {
+  if (!document->isDocumentEdited() || document->fileURL().isEmpty() ||
+      !document->autosavesInPlace() || document->saveType() != document->fileType())
+    return;
+  // Quietly: the user did not ask for this save; the changes stay marked when it fails.
+  Error error;
+  if (document->writeToURL(document->fileURL(), document->fileType(), &error))
+    document->setDocumentEdited(false);
+  else
+    logFormat("Autosaving %@ failed: %@", document->fileURL().toStdString(),
+              error.description());
 }
 
 void BRVDocumentController::scheduleAutosave(BRVDocument* document) {
@@ -318,16 +321,8 @@ void BRVDocumentController::scheduleAutosave(BRVDocument* document) {
     timer = new QTimer(this);
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, this, [this, document] {
-      if (std::find(documents_.begin(), documents_.end(), document) == documents_.end()) return;
-      if (!document->isDocumentEdited() || document->fileURL().isEmpty() ||
-          document->saveType() != document->fileType())
-        return;
-      Error error;
-      if (document->writeToURL(document->fileURL(), document->fileType(), &error))
-        document->setDocumentEdited(false);
-      else
-        logFormat("Autosaving %@ failed: %@", document->fileURL().toStdString(),
-                  error.description());
+      if (std::find(documents_.begin(), documents_.end(), document) != documents_.end())
+        autosaveDocument(document);
     });
   }
   timer->start(autosaveDelay_);

@@ -90,6 +90,7 @@ class BRVDocumentController : public QObject {
   void installMenus(BRVDocument* document);
   bool writeDocument(BRVDocument* document, const QString& path, const QString& type);
   void scheduleAutosave(BRVDocument* document);
+  void autosaveDocument(BRVDocument* document);
   void saveWindowFrame(BRVDocument* document);
   void restoreWindowFrame(BRVDocument* document);
   void removeDocument(BRVDocument* document);

@@ -289,6 +289,20 @@ TEST_F(DocumentControllerTest, AutosaveWritesEditedDocumentsThatHaveAFile) {
   EXPECT_EQ(questions, 0);
 }
 
+TEST_F(DocumentControllerTest, AnEditStartsTheAutosaveOfAFileDocument) {
+  controller->setAutosaveDelay(0);
+  writeFile(folder.filePath("a.txt"), "a");
+  TextDocument* document = open("a.txt");
+  document->type("typed");
+  for (int i = 0; i < 100 && document->isDocumentEdited(); ++i) QCoreApplication::processEvents();
+  EXPECT_FALSE(document->isDocumentEdited());
+  EXPECT_EQ(contents(folder.filePath("a.txt")), "typed");
+  // Once more after the save.
+  document->type("again");
+  for (int i = 0; i < 100 && document->isDocumentEdited(); ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(contents(folder.filePath("a.txt")), "again");
+}
+
 TEST_F(DocumentControllerTest, EachFileRemembersItsWindowFrame) {
   writeFile(folder.filePath("a.txt"), "a");
   writeFile(folder.filePath("b.txt"), "b");
