@@ -1,12 +1,11 @@
 #include "Fennow/BRVLineNumberRuler.h"
 
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QTextBlock>
 
 #include "Fennow/BRVSPARQLTextView.h"
 
-BRVLineNumberRuler::BRVLineNumberRuler(QPlainTextEdit* textView)
+BRVLineNumberRuler::BRVLineNumberRuler(BRVSPARQLTextView* textView)
     : QWidget(textView), textView_(textView) {
   QFont font = textView->font();
   font.setPointSizeF(std::max(font.pointSizeF() - 2.0, 8.0));
@@ -29,7 +28,7 @@ void BRVLineNumberRuler::paintEvent(QPaintEvent* event) {
   painter.drawLine(width() - 1, event->rect().top(), width() - 1, event->rect().bottom());
   painter.setPen(QColor(0x80, 0x80, 0x80));
 
-  auto* view = static_cast<BRVSPARQLTextView*>(textView_);
+  BRVSPARQLTextView* view = textView_;
   QTextBlock block = view->firstVisibleBlockForRuler();
   int number = block.blockNumber() + 1;
   QRectF bounds = view->blockBoundsForRuler(block);

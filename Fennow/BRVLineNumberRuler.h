@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class QPlainTextEdit;
+class BRVSPARQLTextView;
 
 // The line-number ruler at the left of a text view: draws the numbers of the visible lines
 // and follows scrolling and edits. Qt has no ruler views, so the text view reserves a margin
@@ -11,7 +11,7 @@ class BRVLineNumberRuler : public QWidget {
   Q_OBJECT
 
  public:
-  explicit BRVLineNumberRuler(QPlainTextEdit* textView);
+  explicit BRVLineNumberRuler(BRVSPARQLTextView* textView);
 
   // The width the numbers of the current line count need.
   int ruleThickness() const;
@@ -21,5 +21,5 @@ class BRVLineNumberRuler : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QPlainTextEdit* textView_;
+  BRVSPARQLTextView* textView_;
 };

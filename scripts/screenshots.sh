@@ -65,20 +65,21 @@ EOF
   echo '</results></sparql>'
 } >"$work/people.srx"
 
-# Converts the Xvfb frame buffer (an XWD image) to PNG.
+# Converts the Xvfb frame buffer (an XWD image) to PNG, cut to the rectangle X Y W H.
 to_png() {
-  python3 - "$1" "$2" <<'PY'
+  python3 - "$@" <<'PY'
 import struct, sys, zlib
 data = open(sys.argv[1], "rb").read()
+left, top, width, height = (int(n) for n in sys.argv[3:7])
 fields = struct.unpack(">25I", data[:100])
-header_size, width, height = fields[0], fields[4], fields[5]
+header_size = fields[0]
 byte_order, bits_per_pixel, bytes_per_line, ncolors = fields[7], fields[11], fields[12], fields[19]
 if bits_per_pixel != 32:
     sys.exit("unexpected frame buffer depth %d" % bits_per_pixel)
 pixels = data[header_size + 12 * ncolors:]
 rows = bytearray()
-for y in range(height):
-    line = pixels[y * bytes_per_line:y * bytes_per_line + 4 * width]
+for y in range(top, top + height):
+    line = pixels[y * bytes_per_line + 4 * left:y * bytes_per_line + 4 * (left + width)]
     rows.append(0)
     for x in range(width):
         b, g, r, a = line[4 * x:4 * x + 4] if byte_order == 0 else line[4 * x:4 * x + 4][::-1]
@@ -91,11 +92,13 @@ open(sys.argv[2], "wb").write(png)
 PY
 }
 
-# shoot NAME WIDTHxHEIGHT FILE: the editor with FILE open on a screen of that size.
+# shoot NAME WIDTH HEIGHT FILE: the window of the editor with FILE open. The first window
+# of the editor sits at 80,60 on the screen.
 shoot() {
-  local name=$1 size=$2 file=$3 display=97
+  local name=$1 width=$2 height=$3 file=$4 display=97
   mkdir -p "$work/fb-$name"
-  Xvfb ":$display" -nocursor -screen 0 "${size}x24" -fbdir "$work/fb-$name" -nolisten tcp &
+  Xvfb ":$display" -nocursor -screen 0 "$((width + 80))x$((height + 60))x24" \
+    -fbdir "$work/fb-$name" -nolisten tcp &
   local xvfb=$!
   pids+=("$xvfb")
   for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
@@ -104,12 +107,12 @@ shoot() {
   local editor=$!
   pids+=("$editor")
   sleep 3
-  to_png "$work/fb-$name/Xvfb_screen0" "docs/images/$name.png"
+  to_png "$work/fb-$name/Xvfb_screen0" "docs/images/$name.png" 80 60 "$width" "$height"
   kill "$editor" "$xvfb"
   wait "$editor" "$xvfb" 2>/dev/null || true
   echo "wrote docs/images/$name.png"
 }
 
 mkdir -p docs/images
-shoot query-window 720x520 "$work/people.rq"
-shoot results-window 640x420 "$work/people.srx"
+shoot query-window 720 520 "$work/people.rq"
+shoot results-window 640 420 "$work/people.srx"

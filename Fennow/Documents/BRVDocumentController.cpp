@@ -129,6 +129,11 @@ BRVDocument* BRVDocumentController::makeDocument(const QString& type, Error* err
 }
 
 void BRVDocumentController::addDocument(BRVDocument* document, bool display) {
+  // New windows step down and right from the last one, so none hides another entirely.
+  if (document->fileURL().isEmpty() || !hasWindowFrame(document)) {
+    int step = static_cast<int>(documents_.size() % 8) * 24;
+    document->window()->move(80 + step, 60 + step);
+  }
   documents_.push_back(document);
   connect(document, &BRVDocument::documentEditedChanged, this, [this, document](bool edited) {
     if (edited) scheduleAutosave(document);
@@ -338,6 +343,12 @@ void BRVDocumentController::saveWindowFrame(BRVDocument* document) {
   if (document->fileURL().isEmpty() || !document->window()) return;
   QSettings settings(windowStatePath(), QSettings::IniFormat);
   settings.setValue(frameKey(document->fileURL()), document->window()->saveGeometry());
+}
+
+bool BRVDocumentController::hasWindowFrame(BRVDocument* document) const {
+  if (document->fileURL().isEmpty()) return false;
+  QSettings settings(windowStatePath(), QSettings::IniFormat);
+  return settings.contains(frameKey(document->fileURL()));
 }
 
 void BRVDocumentController::restoreWindowFrame(BRVDocument* document) {

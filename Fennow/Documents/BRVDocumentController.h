@@ -93,6 +93,7 @@ class BRVDocumentController : public QObject {
   void autosaveDocument(BRVDocument* document);
   void saveWindowFrame(BRVDocument* document);
   void restoreWindowFrame(BRVDocument* document);
+  bool hasWindowFrame(BRVDocument* document) const;
   void removeDocument(BRVDocument* document);
 
   std::vector<BRVDocumentType> types_;

@@ -315,7 +315,7 @@ TEST_F(DocumentControllerTest, EachFileRemembersItsWindowFrame) {
   processQueuedEvents();
 
   a = open("a.txt");
-  EXPECT_EQ(a->window()->geometry().size(), QSize(500, 300));
+  EXPECT_EQ(a->window()->geometry(), QRect(120, 140, 500, 300));
   b = open("b.txt");
   EXPECT_EQ(b->window()->geometry().size(), QSize(410, 310));
 }
