@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+
+#include "Fennow/Documents/BRVAlert.h"
+
+#include <string>
+#include <vector>
+
+// The one QApplication of a test program, made on first use and kept to the end.
+inline QApplication* qtTestApplication() {
+  static int argc = 1;
+  static char name[] = "fennow-test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return app;
+}
+
+// Runs what is queued, deferred deletions included.
+inline void processQueuedEvents() {
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Records alerts instead of showing them, while it lives.
+class AlertRecorder {
+ public:
+  AlertRecorder() {
+    previous_ = BRVAlert::setHandler(
+        [this](const QString& message) { messages.push_back(message.toStdString()); });
+  }
+  ~AlertRecorder() { BRVAlert::setHandler(previous_); }
+  AlertRecorder(const AlertRecorder&) = delete;
+  AlertRecorder& operator=(const AlertRecorder&) = delete;
+
+  std::vector<std::string> messages;
+
+ private:
+  BRVAlert::Handler previous_;
+};
