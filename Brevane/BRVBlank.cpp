@@ -10,4 +10,4 @@ BRVBlank::BRVBlank(std::string label) : BRVTerm(label, "_:" + label) {}
 
 int64_t BRVBlank::compare(const BRVTerm* other) const { return compareTermKinds(*this, other); }
 
-BRVTermPtr BRVBlank::copy() const { return initWithValue(value()); }
+BRVTermPtr BRVBlank::copy() const { return std::make_shared<const BRVBlank>(*this); }

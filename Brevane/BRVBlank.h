@@ -9,6 +9,8 @@ class BRVBlank final : public BRVTerm {
   explicit BRVBlank(std::string label);
 
   BRVTermType termType() const override { return BRVTermTypeBlank; }
+  // Keeps compare(other, reverse) visible next to the override.
+  using BRVTerm::compare;
   int64_t compare(const BRVTerm* other) const override;
   BRVTermPtr copy() const override;
 };

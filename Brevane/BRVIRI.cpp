@@ -1,6 +1,7 @@
 #include "Brevane/BRVIRI.h"
 
 #include "Brevane/BRVTermOrder.h"
+#include "Brevane/IRI.h"
 #include "Platform/Format.h"
 
 std::shared_ptr<const BRVIRI> BRVIRI::initWithValue(std::string value) {
@@ -8,13 +9,21 @@ std::shared_ptr<const BRVIRI> BRVIRI::initWithValue(std::string value) {
 }
 
 std::shared_ptr<const BRVIRI> BRVIRI::initWithValue(const std::string& value, const BRVIRI* base) {
-  // Resolution arrives with the IRI class.
+  // A term's value is never null here, so a missing base is the only undefined base.
   if (!base) {
     logMessage("Undefined base URI passed to BRVIRI initWithIRI:base:");
     return nullptr;
   }
-  logFormat("failed to create IRI: <%@> with base %@", value, *base);
-  return nullptr;
+  // The base's parsed IRI is made once per base term and then reused.
+  std::shared_ptr<const IRI> baseIRI = base->iri();
+  std::shared_ptr<const IRI> parsed = IRI::initWithValue(value, baseIRI.get());
+  if (!parsed) {
+    // The printed forms of both IRIs, with their passwords written as "***".
+    logFormat("failed to create IRI: <%@> with base %@", IRI::maskingPassword(value),
+              "<" + IRI::maskingPassword(base->value()) + ">");
+    return nullptr;
+  }
+  return std::make_shared<const BRVIRI>(parsed->absoluteString(), std::move(parsed));
 }
 
 BRVIRI::BRVIRI(std::string value) : BRVTerm(value, "<" + value + ">") {}
@@ -27,6 +36,9 @@ int64_t BRVIRI::compare(const BRVTerm* other) const { return compareTermKinds(*t
 BRVTermPtr BRVIRI::copy() const { return initWithValue(value()); }
 
 std::shared_ptr<const IRI> BRVIRI::iri() const {
+  // One thread parses while others asking at the same moment wait for its result; a failed
+  // parse leaves the cache empty, so the next call tries again.
   std::lock_guard lock(iriMutex_);
+  if (!iri_) iri_ = IRI::initWithValue(value(), nullptr);
   return iri_;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Brevane/BRVTerm.h"
@@ -35,30 +36,71 @@ class BRVLiteral final : public BRVTerm {
   static const std::vector<std::string>& supportedDatatypes();
   static bool isSupportedDatatype(const std::string& datatype);
 
+  // Whether the equality operator may compare the two terms at all: false when b is
+  // missing, when either numeric form is not valid for its type, or when two typed literals
+  // of one datatype (other than the date types) differ in form.
   static bool literalIsComparableWith(const BRVTerm* a, const BRVTerm* b);
-  // Null when no numeric type results.
+  // The result type of arithmetic on the two datatypes; none when no numeric type results.
   static std::optional<std::string> promotedTypeForNumericTypes(const std::string* t1,
                                                                 const std::string* t2);
 
+  // The canonical form of `value` in `datatype` when the datatype is supported; the form
+  // unchanged otherwise, and also when it is not wholly a number of its type ("abc", "12a").
+  // Integers and decimals are rewritten by their digits, so no value is ever rounded.
+  static std::string canonicalLexicalForm(std::string value, const std::string& datatype);
+
   BRVLiteral(std::string value, std::optional<std::string> language,
              std::optional<std::string> datatype);
+  BRVLiteral(const BRVLiteral& other);
+  BRVLiteral& operator=(const BRVLiteral&) = delete;
 
   BRVTermType termType() const override { return BRVTermTypeLiteral; }
   const std::string* language() const override { return language_ ? &*language_ : nullptr; }
-  const std::string* datatype() const override { return datatype_ ? &*datatype_ : nullptr; }
+  const std::string* datatype() const override { return datatype_; }
 
   bool booleanValue() const;
 
+  // The value operations of literals; BRVTermValues.h offers them for any object.
+  bool isIntegerLiteral() const { return family_ == Family::Integer; }
+  bool isDoubleLiteral() const { return family_ == Family::Double; }
+  bool isNumericLiteral() const { return family_ != Family::None; }
+  bool isSimpleLiteral() const;
+  int64_t integerValue() const { return integerValue_; }
+  double doubleValue() const { return doubleValue_; }
+  bool isArgumentCompatibileWith(const BRVTerm* argument) const;
+  bool isValidLexicalInteger() const;
+  bool isValidLexicalDouble() const;
+  bool isValidXSDDate() const { return validDate_; }
+
   bool isEqualTerm(const BRVTerm& other) const override;
   bool isValueEqual(const BRVTerm* other) const override;
+  // Keeps compare(other, reverse) visible next to the override.
+  using BRVTerm::compare;
   int64_t compare(const BRVTerm* other) const override;
   bool effectiveBooleanValueWithError(Error* error) const override;
   BRVTermPtr copy() const override;
   BRVObjectPtr copyWithCanonicalization() const override;
 
  private:
+  enum class Family : uint8_t { None, Integer, Double };
+
+  static Family familyOfDatatype(const std::string& datatype);
+  // The process-wide string of a common datatype, or null.
+  static const std::string* sharedDatatype(std::string_view datatype);
+
+  struct PrintedTag {};
+  BRVLiteral(std::string&& value, std::string&& description, std::optional<std::string>&& language,
+             std::optional<std::string>&& datatype, PrintedTag);
+
   std::optional<std::string> language_;
-  std::optional<std::string> datatype_;
+  // Common datatypes point at one shared string; others at ownDatatype_.
+  std::string ownDatatype_;
+  const std::string* datatype_ = nullptr;
+  // Derived once from the immutable parts: the order and the evaluator read them often.
+  int64_t integerValue_ = 0;
+  double doubleValue_ = 0;
+  Family family_ = Family::None;
+  bool validDate_ = false;
 };
 
 // Datatype IRIs used throughout.

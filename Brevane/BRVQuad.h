@@ -4,8 +4,10 @@
 
 class BRVQuad final : public BRVStatement {
  public:
+  // Stores the four terms without examining them.
   static BRVQuadPtr initWithSubject(BRVTermPtr subject, BRVTermPtr predicate, BRVTermPtr object,
                                     BRVTermPtr graph);
+  // A quad of the statement's subject, predicate and object in the given graph.
   static BRVQuadPtr quadFromTriple(const BRVStatement& triple, BRVTermPtr graph);
 
   BRVQuad(BRVTermPtr subject, BRVTermPtr predicate, BRVTermPtr object, BRVTermPtr graph);

@@ -17,6 +17,10 @@ using BRVQuadPtr = std::shared_ptr<const BRVQuad>;
 // A triple or a quad: an immutable value printed like an N-Triples or N-Quads line and
 // hashed by that printed form. Every statement has a subject, a predicate and an object;
 // only quads have a graph, so `graph()` is null for a triple.
+//
+// A triple equals only a triple and a quad only a quad, position by position; an empty
+// position equals only an empty position. That keeps equality symmetric and in step with
+// the hash whichever side a container probes from.
 class BRVStatement : public BRVRewriteable {
  public:
   const BRVTermPtr& subject() const { return subject_; }
@@ -26,10 +30,16 @@ class BRVStatement : public BRVRewriteable {
 
   virtual bool isQuad() const = 0;
 
-  // The terms in the order subject, predicate, object (and graph).
+  // The terms in the order subject, predicate, object (and graph). Empty positions are left
+  // out, so every element is a term.
   virtual std::vector<BRVTermPtr> allValues() const = 0;
-  // False when any position holds a variable; blank nodes count as ground.
+  // False when any position holds a variable or nothing; blank nodes count as ground.
   bool isGround() const;
+
+  // Positions by index without building a vector: 0 subject, 1 predicate, 2 object, 3 graph
+  // (quads only). An empty position gives null.
+  size_t positionCount() const { return isQuad() ? 4 : 3; }
+  const BRVTermPtr& position(size_t index) const;
 
   // A position by its name: "subject", "predicate", "object" or "graph"; null otherwise.
   BRVTermPtr valueForKey(std::string_view name) const;
@@ -38,7 +48,17 @@ class BRVStatement : public BRVRewriteable {
   size_t hash() const override { return hash_; }
 
  protected:
-  BRVStatement(BRVTermPtr subject, BRVTermPtr predicate, BRVTermPtr object, std::string description);
+  // Prints "%@ %@ %@ ." of the terms, or "%@ %@ %@ %@ ." when `graph` is given (quads);
+  // an empty position prints "(null)".
+  BRVStatement(BRVTermPtr subject, BRVTermPtr predicate, BRVTermPtr object, bool quad,
+               const BRVTerm* graph);
+
+  // Position-wise term equality of the first `count` positions.
+  bool samePositions(const BRVStatement& other, size_t count) const;
+  // The term a position becomes under a replacement map: the replacement itself when the map
+  // holds one (null when that is not a term), else the term, which is immutable and shared.
+  static BRVTermPtr replaced(const BRVTermPtr& term, const BRVReplacementMap& replacements);
+  static BRVTermPtr canonical(const BRVTermPtr& term);
 
  private:
   BRVTermPtr subject_;
@@ -46,6 +66,19 @@ class BRVStatement : public BRVRewriteable {
   BRVTermPtr object_;
   std::string description_;
   size_t hash_;
+};
+
+// Hashing and equality for containers keyed by statements.
+struct BRVStatementHash {
+  size_t operator()(const BRVStatementPtr& statement) const {
+    return statement ? statement->hash() : 0;
+  }
+};
+struct BRVStatementEqual {
+  bool operator()(const BRVStatementPtr& a, const BRVStatementPtr& b) const {
+    if (!a || !b) return a == b;
+    return a == b || a->isEqual(*b);
+  }
 };
 
 using BRVQuadBlock = std::function<void(const BRVQuadPtr&)>;

@@ -22,6 +22,7 @@ using BRVTermPtr = std::shared_ptr<const BRVTerm>;
 // both fixed at construction.
 class BRVTerm : public BRVRewriteable {
  public:
+  // BRVTermTypeLiteral is answered by BRVLiteral alone, so the kind tells the class.
   virtual BRVTermType termType() const = 0;
 
   // The text without decoration: the IRI string, the blank node's label, the literal's

@@ -1,5 +1,6 @@
 #include "Brevane/BRVTermOrder.h"
 
+#include "Brevane/IRI.h"
 #include "Platform/Format.h"
 
 namespace {
@@ -15,6 +16,11 @@ int rank(BRVTermType type) {
   return 3;
 }
 
+// Log lines never show the password of an IRI's user information.
+std::string logged(const BRVTerm& term) {
+  return term.isIRI() ? IRI::maskingPassword(term.description()) : term.description();
+}
+
 }  // namespace
 
 int64_t compareTermKinds(const BRVTerm& receiver, const BRVTerm* other) {
@@ -23,10 +29,10 @@ int64_t compareTermKinds(const BRVTerm& receiver, const BRVTerm* other) {
   BRVTermType theirs = other->termType();
   if (mine == BRVTermTypeVariable || theirs == BRVTermTypeVariable) {
     if (mine == theirs) {
-      logFormat("comparing values: %@ %@", receiver, *other);
+      logFormat("comparing values: %@ %@", logged(receiver), logged(*other));
       return compareStrings(receiver.value(), other->value());
     }
-    logFormat("not the same type: %@ %@", receiver, *other);
+    logFormat("not the same type: %@ %@", logged(receiver), logged(*other));
     return -1;
   }
   if (mine != theirs) return rank(mine) < rank(theirs) ? -1 : 1;

@@ -10,4 +10,4 @@ BRVVariable::BRVVariable(std::string name) : BRVTerm(name, "?" + name) {}
 
 int64_t BRVVariable::compare(const BRVTerm* other) const { return compareTermKinds(*this, other); }
 
-BRVTermPtr BRVVariable::copy() const { return initWithValue(value()); }
+BRVTermPtr BRVVariable::copy() const { return std::make_shared<const BRVVariable>(*this); }

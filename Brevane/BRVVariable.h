@@ -9,6 +9,8 @@ class BRVVariable final : public BRVTerm {
   explicit BRVVariable(std::string name);
 
   BRVTermType termType() const override { return BRVTermTypeVariable; }
+  // Keeps compare(other, reverse) visible next to the override.
+  using BRVTerm::compare;
   int64_t compare(const BRVTerm* other) const override;
   BRVTermPtr copy() const override;
 };

@@ -42,6 +42,9 @@ icu::RegexMatcher* matcherFor(const icu::RegexPattern* pattern, std::u16string_v
       slot.reset();
       return nullptr;
     }
+    // The default backtracking limit refuses long texts (a 100k-character IRI query); the
+    // stack grows with the text instead, which is bounded by the input we were given.
+    slot->setStackLimit(0, status);
   }
   status = U_ZERO_ERROR;
   utext_openUChars(&matchers.text, reinterpret_cast<const UChar*>(text.data()),

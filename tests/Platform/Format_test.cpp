@@ -57,7 +57,9 @@ TEST(Numbers, ParseLikeScanf) {
     int64_t value = 0;
     size_t consumed = 0;
     EXPECT_EQ(parseInteger(c.text, value, &consumed), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(value, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << c.text;
+    }
     EXPECT_EQ(consumed, c.consumed) << c.text;
   }
   double d = 0;

@@ -40,6 +40,11 @@ TEST(Regex, GroupsAndInvalidPatterns) {
   EXPECT_FALSE(bad.firstMatch(std::string_view("abc")));
 }
 
+TEST(Regex, LongTextsDoNotHitTheBacktrackingLimit) {
+  std::u16string text(400000, u'a');
+  EXPECT_TRUE(Regex::shared("(?:a|b)*").matchesEntirely(text));
+}
+
 TEST(Regex, SharedAcrossThreads) {
   std::vector<std::thread> threads;
   std::atomic<int> hits{0};

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "Platform/Error.h"
+#include "Platform/HTTPResponse.h"
+
+using HTTPHeaderFieldList = std::vector<std::pair<std::string, std::string>>;
+
+// How a client sends its requests.
+struct HTTPClientConfiguration {
+  // Sent with every request, in this order, before the request's own fields. A field given
+  // here replaces the one the client would send itself (Accept, User-Agent); Host stays.
+  HTTPHeaderFieldList additionalHeaders;
+  // Seconds the connection may stay silent (also the connect time-out).
+  double requestTimeout = 60.0;
+  // Seconds the whole transfer may take, redirects included.
+  double resourceTimeout = 60.0;
+  long maximumConnectionsPerHost = 1;
+
+  // No additional headers, time-outs of 60 seconds, one connection per host.
+  static HTTPClientConfiguration defaultConfiguration() { return {}; }
+};
+
+struct HTTPRequest {
+  std::string URL;
+  HTTPHeaderFieldList headerFields;
+};
+
+// An HTTP client for GET requests over http and https only, also after a redirect (any
+// other scheme fails the request). Redirects are followed. Asynchronous tasks run one after
+// the other on the client's own worker thread, which also runs their completions; so a
+// client never holds more than one connection. Synchronous requests run on the caller's
+// thread.
+class HTTPClient {
+ public:
+  // Gets the downloaded body's path (a private file in the temporary folder, removed when
+  // the completion returns), or none; the response, or none when no response arrived; and
+  // the error, or none. A response comes with a body; an error comes alone.
+  using DownloadCompletion = std::function<void(const std::string* location,
+                                                const HTTPResponse* response,
+                                                const Error* error)>;
+
+  explicit HTTPClient(HTTPClientConfiguration configuration =
+                          HTTPClientConfiguration::defaultConfiguration());
+  // Cancels what has not finished (their completions get the cancellation error) and waits
+  // for the worker. Must not run on the worker thread, that is inside a completion.
+  ~HTTPClient();
+  HTTPClient(const HTTPClient&) = delete;
+  HTTPClient& operator=(const HTTPClient&) = delete;
+
+  const HTTPClientConfiguration& configuration() const { return configuration_; }
+
+  // Queues a GET whose body is streamed to a file; returns at once.
+  void downloadTaskWithRequest(HTTPRequest request, DownloadCompletion completion);
+
+  // A GET on the calling thread with the body in memory. None, with the error, when no
+  // response arrived.
+  std::optional<HTTPResponse> sendSynchronousRequest(const HTTPRequest& request,
+                                                     std::string* body, Error* error) const;
+
+  // Fails the running task and every queued one with the cancellation error.
+  void invalidateAndCancel();
+  // True when no task is queued or running.
+  bool isIdle() const;
+
+ private:
+  struct Task {
+    HTTPRequest request;
+    DownloadCompletion completion;
+  };
+  void run();
+
+  HTTPClientConfiguration configuration_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Task> queue_;
+  bool running_ = false;
+  bool stopping_ = false;
+  std::shared_ptr<std::atomic<bool>> cancelled_;
+  std::thread worker_;
+};
+
+inline constexpr std::string_view kHTTPErrorDomain = "us.ombrel.platform.http";
+// The code of a task failed by invalidateAndCancel; other codes are libcurl's.
+inline constexpr long kHTTPErrorCancelled = -999;

@@ -1,0 +1,37 @@
+#include "Platform/UUID.h"
+
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstddef>
+
+#include "Platform/Error.h"
+
+UUID UUID::UUIDWithRandom() {
+  std::array<uint8_t, 16> bytes{};
+  size_t filled = 0;
+  while (filled < bytes.size()) {
+    ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      // Without a random source every UUID would collide with the next one.
+      throw InternalInconsistencyException("no random source for UUIDs");
+    }
+    filled += static_cast<size_t>(got);
+  }
+  bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
+  bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+  return UUID(bytes);
+}
+
+std::string UUID::UUIDString() const {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(36);
+  for (size_t i = 0; i < bytes_.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
+    text.push_back(kDigits[bytes_[i] >> 4]);
+    text.push_back(kDigits[bytes_[i] & 0x0F]);
+  }
+  return text;
+}

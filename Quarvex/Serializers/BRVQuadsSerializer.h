@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+#include "Brevane/BRVQuad.h"
+#include "Platform/Enumerator.h"
+#include "Quarvex/Serializers/BRVSerializer.h"
+
+// Writes quads. The enumerator is read once, to the end.
+class BRVQuadsSerializer : public virtual BRVSerializer {
+ public:
+  virtual std::string dataFromQuads(Enumerator<BRVQuadPtr>& quads) = 0;
+  virtual bool serializeQuads(Enumerator<BRVQuadPtr>& quads, int toHandle) = 0;
+};

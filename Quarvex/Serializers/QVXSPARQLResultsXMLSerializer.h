@@ -1,0 +1,49 @@
+#pragma once
+
+#include <tsl/ordered_map.h>
+#include <tsl/ordered_set.h>
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Quarvex/Serializers/BRVSPARQLResultsSerializer.h"
+
+// Writes result rows as a SPARQL Query Results XML document, one binding per line, in
+// UTF-8. Also writes the boolean form that answers an ASK query.
+class QVXSPARQLResultsXMLSerializer final : public BRVSPARQLResultsSerializer {
+ public:
+  using ProtocolSet = tsl::ordered_set<std::string>;
+
+  // Plug-in metadata.
+  static uint32_t interfaceVersion() { return 0; }
+  static tsl::ordered_set<std::string> handledSerializerMediaTypes();
+  static std::string preferredMediaTypes();
+  static ProtocolSet implementedProtocols();
+  static tsl::ordered_map<std::string, ProtocolSet> classesImplementingProtocols();
+
+  BRVSerializerDelegatePtr delegate() const override;
+  void setDelegate(BRVSerializerDelegatePtr delegate) override;
+
+  std::string dataFromResults(Enumerator<BRVQueryBindings>& results,
+                              const BRVVariableSet& withVariables) override;
+  bool serializeResults(Enumerator<BRVQueryBindings>& results,
+                        const BRVVariableSet& withVariables, int toHandle) override;
+
+  // The document with an empty head and the boolean answer.
+  std::string dataFromBoolean(bool value) const;
+  bool serializeBoolean(bool value, int toHandle) const;
+
+  // The term's element ("<uri>…</uri>" and so on); none for a variable.
+  std::optional<std::string> dataForTerm(const BRVTerm& term) const;
+
+  // "&", "\"", "'", ">" and "<" as entities, and a carriage return as "&#xD;" so that it
+  // survives the line-end normalisation of a reader. Everything else stays as it is.
+  static std::string xmlSimpleEscapeString(std::string_view text);
+
+ private:
+  mutable std::mutex mutex_;
+  BRVSerializerDelegatePtr delegate_;
+};
