@@ -33,6 +33,9 @@ struct BRVPluginClass {
   const BRVStringSet& (*handledParserMediaTypes)() = nullptr;
   const BRVStringSet& (*handledFileExtensions)() = nullptr;
   ParserFactory initWithData = nullptr;
+  // Writers.
+  const BRVStringSet& (*handledSerializerMediaTypes)() = nullptr;
+  const std::string& (*preferredMediaTypes)() = nullptr;
 
   // True when the class's interface set names `protocol`.
   bool conformsToProtocol(std::string_view protocol) const;

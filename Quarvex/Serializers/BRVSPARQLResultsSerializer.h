@@ -3,6 +3,7 @@
 #include <tsl/ordered_set.h>
 
 #include <string>
+#include <string_view>
 
 #include "Brevane/BRVQueryBindings.h"
 #include "Brevane/BRVTerm.h"
@@ -18,6 +19,8 @@ using BRVVariableSet = tsl::ordered_set<BRVTermPtr, BRVTermHash, BRVTermEqual>;
 // enumerator is read once, to the end.
 class BRVSPARQLResultsSerializer : public virtual BRVSerializer {
  public:
+  static constexpr std::string_view kProtocolName = "BRVSPARQLResultsSerializer";
+
   virtual std::string dataFromResults(Enumerator<BRVQueryBindings>& results,
                                       const BRVVariableSet& withVariables) = 0;
   virtual bool serializeResults(Enumerator<BRVQueryBindings>& results,

@@ -12,21 +12,36 @@ constexpr std::string_view kDocumentEnd = "</sparql>\n";
 
 }  // namespace
 
-tsl::ordered_set<std::string> QVXSPARQLResultsXMLSerializer::handledSerializerMediaTypes() {
-  return {"application/sparql-results+xml"};
+const BRVStringSet& QVXSPARQLResultsXMLSerializer::handledSerializerMediaTypes() {
+  static const BRVStringSet types{"application/sparql-results+xml"};
+  return types;
 }
 
-std::string QVXSPARQLResultsXMLSerializer::preferredMediaTypes() {
-  return "application/sparql-results+xml";
+const std::string& QVXSPARQLResultsXMLSerializer::preferredMediaTypes() {
+  static const std::string type = "application/sparql-results+xml";
+  return type;
 }
 
-QVXSPARQLResultsXMLSerializer::ProtocolSet QVXSPARQLResultsXMLSerializer::implementedProtocols() {
-  return {"BRVSPARQLResultsSerializer"};
+const BRVProtocolSet& QVXSPARQLResultsXMLSerializer::implementedProtocols() {
+  static const BRVProtocolSet protocols{std::string(BRVSPARQLResultsSerializer::kProtocolName)};
+  return protocols;
 }
 
-tsl::ordered_map<std::string, QVXSPARQLResultsXMLSerializer::ProtocolSet>
-QVXSPARQLResultsXMLSerializer::classesImplementingProtocols() {
-  return {{"QVXSPARQLResultsXMLSerializer", implementedProtocols()}};
+const BRVPluginClassMap& QVXSPARQLResultsXMLSerializer::classesImplementingProtocols() {
+  static const BRVPluginClassMap classes{{&plugin(), implementedProtocols()}};
+  return classes;
+}
+
+const BRVPluginClass& QVXSPARQLResultsXMLSerializer::plugin() {
+  static const BRVPluginClass record{
+      .name = "QVXSPARQLResultsXMLSerializer",
+      .interfaceVersion = &interfaceVersion,
+      .classesImplementingProtocols = &classesImplementingProtocols,
+      .implementedProtocols = &implementedProtocols,
+      .handledSerializerMediaTypes = &handledSerializerMediaTypes,
+      .preferredMediaTypes = &preferredMediaTypes,
+  };
+  return record;
 }
 
 BRVSerializerDelegatePtr QVXSPARQLResultsXMLSerializer::delegate() const {

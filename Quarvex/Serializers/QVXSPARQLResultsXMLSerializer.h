@@ -1,8 +1,5 @@
 #pragma once
 
-#include <tsl/ordered_map.h>
-#include <tsl/ordered_set.h>
-
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -15,14 +12,14 @@
 // UTF-8. Also writes the boolean form that answers an ASK query.
 class QVXSPARQLResultsXMLSerializer final : public BRVSPARQLResultsSerializer {
  public:
-  using ProtocolSet = tsl::ordered_set<std::string>;
-
   // Plug-in metadata.
   static uint32_t interfaceVersion() { return 0; }
-  static tsl::ordered_set<std::string> handledSerializerMediaTypes();
-  static std::string preferredMediaTypes();
-  static ProtocolSet implementedProtocols();
-  static tsl::ordered_map<std::string, ProtocolSet> classesImplementingProtocols();
+  static const BRVStringSet& handledSerializerMediaTypes();
+  static const std::string& preferredMediaTypes();
+  static const BRVProtocolSet& implementedProtocols();
+  static const BRVPluginClassMap& classesImplementingProtocols();
+  static const BRVPluginClass& plugin();
+  const BRVPluginClass& pluginClass() const override { return plugin(); }
 
   BRVSerializerDelegatePtr delegate() const override;
   void setDelegate(BRVSerializerDelegatePtr delegate) override;

@@ -394,6 +394,9 @@ class EndpointTest : public ::testing::Test {
   TemporaryFolder folder;
   ScopedEnvironment tmp{"TMPDIR", folder.path()};
   bool attributes = false;
+  // A proxy from the environment must not stand between the client and the loopback server.
+  ScopedEnvironment noProxy{"no_proxy", "127.0.0.1"};
+  ScopedEnvironment noProxyUpper{"NO_PROXY", "127.0.0.1"};
   LoopbackServer server;
   std::shared_ptr<FakeUserInterface> ui;
   std::unique_ptr<BRVSPARQLApplicationDelegate> delegate;

@@ -85,6 +85,9 @@ class HTTPClientTest : public ::testing::Test {
 
   TemporaryFolder folder;
   ScopedEnvironment tmp{"TMPDIR", folder.path()};
+  // A proxy from the environment must not stand between the client and the loopback server.
+  ScopedEnvironment noProxy{"no_proxy", "127.0.0.1"};
+  ScopedEnvironment noProxyUpper{"NO_PROXY", "127.0.0.1"};
   // The slow answer waits until the test lets it go.
   std::promise<void> slowArrived;
   std::promise<void> slowRelease;

@@ -7,6 +7,7 @@
 #include "Brevane/BRVBlank.h"
 #include "Brevane/BRVIRI.h"
 #include "Brevane/BRVLiteral.h"
+#include "Brevane/BRVSPARQLResultsXMLParser.h"
 #include "Brevane/BRVVariable.h"
 #include "Platform/FileHandle.h"
 #include "support/TemporaryFolder.h"
@@ -188,14 +189,80 @@ TEST(QVXSPARQLResultsXMLSerializer, WritesTheSameBytesToAHandleAndReportsFailedW
 TEST(QVXSPARQLResultsXMLSerializer, PlugInMetadata) {
   using S = QVXSPARQLResultsXMLSerializer;
   EXPECT_EQ(S::interfaceVersion(), 0u);
-  EXPECT_EQ(S::handledSerializerMediaTypes(),
-            tsl::ordered_set<std::string>{"application/sparql-results+xml"});
+  EXPECT_EQ(S::handledSerializerMediaTypes(), BRVStringSet{"application/sparql-results+xml"});
   EXPECT_EQ(S::preferredMediaTypes(), "application/sparql-results+xml");
-  EXPECT_EQ(S::implementedProtocols(), S::ProtocolSet{"BRVSPARQLResultsSerializer"});
-  auto classes = S::classesImplementingProtocols();
+  EXPECT_EQ(S::implementedProtocols(), BRVProtocolSet{"BRVSPARQLResultsSerializer"});
+  const auto& classes = S::classesImplementingProtocols();
   ASSERT_EQ(classes.size(), 1u);
-  EXPECT_EQ(classes.begin()->first, "QVXSPARQLResultsXMLSerializer");
+  EXPECT_EQ(classes.begin()->first, &S::plugin());
   EXPECT_EQ(classes.begin()->second, S::implementedProtocols());
+
+  const BRVPluginClass& record = S().pluginClass();
+  EXPECT_EQ(&record, &S::plugin());
+  EXPECT_EQ(record.name, "QVXSPARQLResultsXMLSerializer");
+  EXPECT_TRUE(record.conformsToProtocol("BRVSPARQLResultsSerializer"));
+  ASSERT_TRUE(record.interfaceVersion && record.handledSerializerMediaTypes &&
+              record.preferredMediaTypes);
+  EXPECT_EQ(record.preferredMediaTypes(), "application/sparql-results+xml");
+  // Not a reader.
+  EXPECT_EQ(record.handledParserMediaTypes, nullptr);
+  EXPECT_EQ(record.initWithData, nullptr);
+}
+
+// What the writer writes, the XML reader reads back as the same head and rows.
+struct ReadBack {
+  bool ok = false;
+  BRVStringSet variables;
+  std::vector<BRVQueryBindings> rows;
+};
+
+ReadBack readBack(const std::string& document) {
+  ReadBack result;
+  BRVSPARQLResultsXMLParser parser;
+  Error error;
+  result.ok = parser.parseResultsFromData(
+      document, result.variables,
+      [&](const BRVQueryBindings& row) { result.rows.push_back(row); }, &error);
+  EXPECT_TRUE(result.ok) << error.description() << "\n" << document;
+  return result;
+}
+
+TEST(QVXSPARQLResultsXMLSerializer, WhatItWritesReadsBackTheSame) {
+  const std::vector<BRVQueryBindings> rows{
+      {{"s", BRVIRI::initWithValue("http://example.org/a?b=1&c='2'#\"x\"")},
+       {"o", BRVLiteral::initWithValue("  <tag> & \"quotes\" 'apostrophes'  ")}},
+      {{"s", BRVBlank::initWithValue("b1")},
+       {"o", BRVLiteral::initWithValueLanguage("line\nfeed, tab\t, return\r, both\r\n", "en-GB")}},
+      {{"o", BRVLiteral::initWithValueDatatype("1 & 2", "http://example.org/t?a&b")}},
+      {{"o", BRVLiteral::initWithValue("")}},
+      {{"o", BRVLiteral::initWithValue("ünïcödé \xF0\x9F\x98\x80 \xE2\x80\xA8")}},
+      {{"extra", BRVLiteral::initWithValue("not a column")}},
+  };
+  const auto vars = variables({"s", "o", "unused"});
+  ReadBack back = readBack(write(rows, vars));
+  EXPECT_EQ(back.variables, (BRVStringSet{"s", "o", "unused"}));
+  ASSERT_EQ(back.rows.size(), rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(back.rows[i], rows[i].projecting({"s", "o", "unused"})) << back.rows[i].description();
+  }
+
+  ReadBack empty = readBack(write({}, variables({"x", "y"})));
+  EXPECT_EQ(empty.variables, (BRVStringSet{"x", "y"}));
+  EXPECT_TRUE(empty.rows.empty());
+}
+
+TEST(QVXSPARQLResultsXMLSerializer, BooleanDocumentsReadBackAsTheBooleanRow) {
+  QVXSPARQLResultsXMLSerializer serializer;
+  for (bool value : {true, false}) {
+    ReadBack back = readBack(serializer.dataFromBoolean(value));
+    EXPECT_TRUE(back.variables.empty());
+    ASSERT_EQ(back.rows.size(), 1u);
+    ASSERT_EQ(back.rows[0].count(), 1u);
+    BRVTermPtr answer = back.rows[0].objectForKey(kBRVBooleanResultKey);
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->isEqualTerm(value ? *BRVLiteral::trueLiteral() : *BRVLiteral::falseLiteral()))
+        << answer->description();
+  }
 }
 
 }  // namespace
