@@ -100,8 +100,11 @@ std::optional<size_t> Regex::matchAtStart(std::u16string_view text, size_t offse
   UErrorCode status = U_ZERO_ERROR;
   matcher->region(int64_t(offset), int64_t(text.size()), status);
   if (U_FAILURE(status) || !matcher->lookingAt(status) || U_FAILURE(status)) return std::nullopt;
+  // ICU moves a region start inside a surrogate pair back to the pair's start, so a match
+  // there can end before `offset`; such a match does not begin at `offset`.
+  int64_t start = matcher->start64(status);
   int64_t end = matcher->end64(status);
-  if (U_FAILURE(status)) return std::nullopt;
+  if (U_FAILURE(status) || start != int64_t(offset) || end < start) return std::nullopt;
   return size_t(end) - offset;
 }
 
@@ -113,6 +116,8 @@ std::optional<std::vector<TextRange>> Regex::matchGroupsAtStart(std::u16string_v
   UErrorCode status = U_ZERO_ERROR;
   matcher->region(int64_t(offset), int64_t(text.size()), status);
   if (U_FAILURE(status) || !matcher->lookingAt(status) || U_FAILURE(status)) return std::nullopt;
+  if (matcher->start64(status) != int64_t(offset) || matcher->end64(status) < int64_t(offset))
+    return std::nullopt;
   std::vector<TextRange> groups;
   int32_t count = matcher->groupCount();
   for (int32_t g = 0; g <= count; ++g) {

@@ -1,12 +1,15 @@
 // Lexing a generated Turtle file of about one million triples in file mode, side by side with
 // Debian's serdi parsing the same file to N-Triples.
 //
-//   build/default/bin/QVXSPARQLLexer_bench --benchmark_repetitions=3
+//   QVXSPARQLLexer_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 //
+// serdi runs as a child process; its CPU time (user and system) is the counter child_cpu_ms,
+// to hold against the lexer's CPU time on a busy machine.
 // The file is written to the temporary folder when the program starts and removed at exit.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,6 +93,7 @@ void BM_LexTurtleFile(benchmark::State& state) {
     }
   }
   state.counters["tokens"] = double(tokens);
+  state.counters["file_bytes"] = double(file.size);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size));
 }
 BENCHMARK(BM_LexTurtleFile)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -114,6 +118,13 @@ void BM_SerdiTurtleToNTriples(benchmark::State& state) {
     state.SkipWithError("serdi is not installed (package serdi)");
     return;
   }
+  auto childCpu = [] {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+  };
+  double cpuBefore = childCpu();
   for (auto _ : state) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -132,6 +143,7 @@ void BM_SerdiTurtleToNTriples(benchmark::State& state) {
       return;
     }
   }
+  state.counters["child_cpu_ms"] = (childCpu() - cpuBefore) / double(state.iterations());
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size));
 }
 BENCHMARK(BM_SerdiTurtleToNTriples)->Unit(benchmark::kMillisecond)->UseRealTime();

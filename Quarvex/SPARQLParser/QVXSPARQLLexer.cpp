@@ -112,6 +112,13 @@ std::string utf8(std::u16string_view text) {
   return out;
 }
 
+// A character for a message: a lone surrogate becomes U+FFFD, so messages stay valid UTF-8.
+std::string shownCharacter(char32_t c) {
+  std::string out;
+  appendUtf8(out, c >= 0xD800 && c <= 0xDFFF ? char32_t(0xFFFD) : c);
+  return out;
+}
+
 int hexValue(char16_t c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -261,8 +268,9 @@ void QVXSPARQLLexer::fillBuffer() {
     stringTruncated_ = false;
     pendingInputError_ = "Invalid UTF-8 in input";
   }
-  // A line that ends with "(" or "[" and blanks is joined with the lines that follow, for
-  // as long as they hold blanks only, so that NIL and ANON may span lines.
+  // A line that ends with "(" or "[" and blanks is joined with the lines that follow, up to
+  // and including the first that holds more than blanks, so that NIL and ANON may span
+  // lines. Once joined, the test can only hold again while the added lines are blank.
   if (stringPos_ < end &&
       Scanner::continuesOnNextLine(std::u16string_view(text + start, stringPos_ - start))) {
     while (stringPos_ < end) {
@@ -704,9 +712,7 @@ QVXSPARQLTokenPtr QVXSPARQLLexer::getIRIRef(Error* error) {
     if (end == pos_) {
       // Reached only behind an escaped ">": the rest obeys the same exclusions.
       size_t length;
-      char32_t cp = Scanner::codePointAt(buf(), 0, &length);
-      std::string shown;
-      appendUtf8(shown, cp);
+      std::string shown = shownCharacter(Scanner::codePointAt(buf(), 0, &length));
       return throwError(stringWithFormat("Got '%@' while expecting IRI character", shown), error);
     }
     Scanner::appendUtf8(content, std::u16string_view(p + pos_, end - pos_));
@@ -796,8 +802,7 @@ QVXSPARQLTokenPtr QVXSPARQLLexer::getStringLiteral(char16_t quote, Error* error)
         return newToken(single ? T::STRING1S : T::STRING1D, std::move(content));
       }
       size_t length;
-      std::string shown;
-      appendUtf8(shown, Scanner::codePointAt(buf(), 0, &length));
+      std::string shown = shownCharacter(Scanner::codePointAt(buf(), 0, &length));
       return throwError(stringWithFormat("Got '%@' while expecting string character", shown),
                         error);
     }
@@ -853,9 +858,14 @@ bool QVXSPARQLLexer::decodeEscape(char16_t escape, std::string& out, Error* erro
       return true;
     }
     default: {
-      std::string shown;
-      appendUtf8(shown, escape);
-      throwError(stringWithFormat("Unrecognized string escape '%@'", shown), error);
+      // Name the whole character, also one beyond the basic plane.
+      char32_t c = escape;
+      if (escape >= 0xD800 && escape <= 0xDBFF && !bufferEmpty() && base()[pos_] >= 0xDC00 &&
+          base()[pos_] <= 0xDFFF) {
+        c = 0x10000 + ((char32_t(escape) - 0xD800) << 10) + (char32_t(base()[pos_]) - 0xDC00);
+        consumeSameLine(1);
+      }
+      throwError(stringWithFormat("Unrecognized string escape '%@'", shownCharacter(c)), error);
       return false;
     }
   }
@@ -864,12 +874,12 @@ bool QVXSPARQLLexer::decodeEscape(char16_t escape, std::string& out, Error* erro
 QVXSPARQLTokenPtr QVXSPARQLLexer::getBnode(Error* error) {
   consumeSameLine(1);  // "_"
   if (bufferEmpty()) return throwError("Expected blank node label", error);
-  char16_t c = base()[pos_];
-  consume(1);
+  size_t length;
+  char32_t c = Scanner::codePointAt(buf(), 0, &length);
+  consume(length);
   if (c != ':') {
-    std::string shown;
-    appendUtf8(shown, c);
-    return throwError(stringWithFormat("Expected '%@' but got '%@'", ":", shown), error);
+    return throwError(stringWithFormat("Expected '%@' but got '%@'", ":", shownCharacter(c)),
+                      error);
   }
   size_t n = Scanner::matchBlankNodeLabel(buf());
   if (!n) return throwError("Expected blank node label", error);

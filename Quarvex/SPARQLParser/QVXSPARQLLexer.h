@@ -52,6 +52,12 @@ class QVXSPARQLLexer {
   // File mode over an open descriptor (a negative one gives an empty input).
   explicit QVXSPARQLLexer(int fileDescriptor);
 
+  // A lexer owns its buffers and reads its descriptor alone: it moves but is not copied.
+  QVXSPARQLLexer(const QVXSPARQLLexer&) = delete;
+  QVXSPARQLLexer& operator=(const QVXSPARQLLexer&) = delete;
+  QVXSPARQLLexer(QVXSPARQLLexer&&) = default;
+  QVXSPARQLLexer& operator=(QVXSPARQLLexer&&) = default;
+
   static QVXSPARQLLexer initWithString(std::string_view text) { return QVXSPARQLLexer(text); }
   static QVXSPARQLLexer initWithFileHandle(int fileDescriptor) {
     return QVXSPARQLLexer(fileDescriptor);

@@ -40,6 +40,21 @@ TEST(Regex, GroupsAndInvalidPatterns) {
   EXPECT_FALSE(bad.firstMatch(std::string_view("abc")));
 }
 
+TEST(Regex, AMatchInsideASurrogatePairStaysInTheText) {
+  std::u16string text = u"a\U0001F600b";  // the emoji takes offsets 1 and 2
+  for (const char* pattern : {".", "x*", "[^a]", "[\\x{10000}-\\x{1FFFD}]*", "(?:\\x{1F600})?b"}) {
+    auto length = Regex::shared(pattern).matchAtStart(text, 2);
+    if (length) {
+      EXPECT_LE(*length, text.size() - 2) << pattern;
+    }
+    auto groups = Regex::shared(pattern).matchGroupsAtStart(text, 2);
+    if (groups) {
+      EXPECT_LE((*groups)[0].end(), text.size()) << pattern;
+    }
+  }
+  EXPECT_EQ(Regex::shared(".").matchAtStart(text, 1), 2u);
+}
+
 TEST(Regex, LongTextsDoNotHitTheBacktrackingLimit) {
   std::u16string text(400000, u'a');
   EXPECT_TRUE(Regex::shared("(?:a|b)*").matchesEntirely(text));

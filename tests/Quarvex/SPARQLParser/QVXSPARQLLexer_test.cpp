@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Log.h"
@@ -115,7 +116,7 @@ TEST(QVXSPARQLLexer, VariablesBlankNodesAndLanguageTags) {
       {"?x\xC2\xB7y", "VAR(x\xC2\xB7y)@0+4"},
       {"_:b1 _:_x _:1", "BNODE(b1)@0+4 BNODE(_x)@5+4 BNODE(1)@10+3"},
       // Inner dots belong to the label, a final one does not.
-      {"_:b.0 _:b.", "BNODE(b.0)@0+5 BNODE(b)@6+3 DOT(.)@9+1"},
+      {"_:b.0 _:b. _:b.c", "BNODE(b.0)@0+5 BNODE(b)@6+3 DOT(.)@9+1 BNODE(b.c)@11+5"},
       {"\"x\"@en-US", "STRING1D(x)@0+3 LANG(en-US)@3+6"},
       {"@en-", "LANG(en)@0+3 MINUS(-)@3+1"},
       {"@prefix @base @PREFIX @prefixes",
@@ -203,6 +204,9 @@ TEST(QVXSPARQLLexer, Utf16InputGivesTheSameTokens) {
   const char* text = "PREFIX ex: <http://x/>\nSELECT * { ?s ex:p \"\xC3\xA9t\xC3\xA9\"@fr }";
   QVXSPARQLLexer fromUtf16(utf8ToUtf16(text));
   EXPECT_EQ(lexAll(fromUtf16).tokens, lexString(text).tokens);
+  // Editor text may hold a lone surrogate: it keeps its unit in the range.
+  QVXSPARQLLexer lone(u"\"a\xD800" u"b\" ?x");
+  EXPECT_EQ(lexAll(lone).tokens, "STRING1D(a\xEF\xBF\xBD" "b)@0+5 VAR(x)@6+2");
 }
 
 struct ErrorCase {
@@ -339,6 +343,8 @@ TEST(QVXSPARQLLexer, StringModeJoinsLinesAfterAnOpenBracket) {
   EXPECT_EQ(lexString("( \n )").tokens, "NIL(())@0+5");
   EXPECT_EQ(lexString("[\r\n\n]").tokens, "ANON([])@0+5");
   EXPECT_EQ(lexString("(\n\n\n)").tokens, "NIL(())@0+5");
+  EXPECT_EQ(lexString("(\r\n)").tokens, "NIL(())@0+4");
+  EXPECT_EQ(lexString("[ \n ?x ]").tokens, "LBRACKET([)@0+1 VAR(x)@4+2 RBRACKET(])@7+1");
   EXPECT_EQ(lexString("?x ( (\n) )").tokens,
             "VAR(x)@0+2 LPAREN(()@3+1 NIL(())@5+3 RPAREN())@9+1");
   // An opening bracket in the middle of a line does not join.
@@ -457,6 +463,59 @@ TEST(QVXSPARQLLexer, ErrorWithoutAPlaceIsLogged) {
   EXPECT_TRUE(lexer.getTokenWithError(nullptr));
   EXPECT_EQ(lexer.peekTokenWithError(nullptr), nullptr);
   EXPECT_TRUE(log.contains("No error object to set for error: Expected keyword"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QVXSPARQLLexer, CommentsCanBeSkipped) {
+  QVXSPARQLLexer lexer("# one\n?x # two\n# three");
+  EXPECT_TRUE(lexer.comments());
+  lexer.setComments(false);
+  EXPECT_EQ(lexAll(lexer).tokens, "VAR(x)@6+2");
+}
+
+TEST(QVXSPARQLLexer, LexersOnSeveralThreadsAgree) {
+  const std::string text = "PREFIX ex: <http://x/> SELECT * { ?s a ex:T ; ex:p \"v\"@en , 1.5 }";
+  const std::string expected = lexString(text).tokens;
+  std::vector<std::thread> threads;
+  std::vector<std::string> results(8);
+  for (size_t i = 0; i < results.size(); ++i) {
+    threads.emplace_back([&, i] {
+      for (int round = 0; round < 50; ++round) results[i] = lexString(text).tokens;
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (const auto& result : results) EXPECT_EQ(result, expected);
+}
+
+}  // namespace
+
+namespace {
+
+// Messages and the "buffer" entry stay valid UTF-8 whatever character is named.
+TEST(QVXSPARQLLexer, MessagesNameWholeCharacters) {
+  struct Case {
+    std::u16string input;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {u"_\U0001F600", "Expected ':' but got '\xF0\x9F\x98\x80'"},
+      {u"_\xD800", "Expected ':' but got '\xEF\xBF\xBD'"},
+      {u"\"\\\U0001F600\"", "Unrecognized string escape '\xF0\x9F\x98\x80'"},
+      {u"\"\\\xDC00\"", "Unrecognized string escape '\xEF\xBF\xBD'"},
+      {u"\"abc\n\xD800\"", "Got '\xEF\xBF\xBD' while expecting string character"},
+      {u"\xD800 x", "Expected keyword"},
+  };
+  for (const auto& c : cases) {
+    QVXSPARQLLexer lexer(c.input);
+    Lexed lexed = lexAll(lexer);
+    ASSERT_TRUE(lexed.failed) << c.message;
+    EXPECT_EQ(lexed.error.description(), c.message);
+    EXPECT_NO_THROW((void)lexed.error.userInfo().dump());
+    EXPECT_TRUE(isValidUtf8(lexer.remainingContent()));
+  }
 }
 
 }  // namespace

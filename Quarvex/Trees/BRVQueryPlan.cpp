@@ -1,0 +1,3 @@
+#include "Quarvex/Trees/BRVQueryPlan.h"
+
+BRVQueryPlan::~BRVQueryPlan() = default;

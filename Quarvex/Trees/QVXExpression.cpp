@@ -1,0 +1,3 @@
+#include "Quarvex/Trees/QVXExpression.h"
+
+QVXExpression::~QVXExpression() = default;

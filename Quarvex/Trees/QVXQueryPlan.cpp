@@ -1,0 +1,3 @@
+#include "Quarvex/Trees/QVXQueryPlan.h"
+
+QVXQueryPlan::~QVXQueryPlan() = default;
