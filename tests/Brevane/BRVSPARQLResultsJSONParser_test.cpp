@@ -117,6 +117,11 @@ TEST(BRVSPARQLResultsJSONParser, HeadWithoutResults) {
     EXPECT_TRUE(reading.rows.empty());
     EXPECT_EQ(names(reading.variables), (std::vector<std::string>{"a", "b"}));
   }
+  // A UTF-8 byte-order mark is allowed.
+  Reading marked = readJSON("\xEF\xBB\xBF{\"head\": {\"vars\": [\"a\"]}}");
+  EXPECT_TRUE(marked.ok);
+  EXPECT_EQ(names(marked.variables), std::vector<std::string>{"a"});
+
   Reading empty = readJSON("{}");
   EXPECT_TRUE(empty.ok);
   EXPECT_TRUE(empty.rows.empty());

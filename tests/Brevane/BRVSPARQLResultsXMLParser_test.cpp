@@ -358,6 +358,17 @@ TEST(BRVSPARQLResultsXMLParser, OtherEncodingsArriveAsUTF8) {
   Reading reading = readXML(latin1);
   ASSERT_TRUE(reading.ok) << reading.error.description();
   EXPECT_EQ(reading.rows.at(0).objectForKey("x")->value(), "caf\xC3\xA9");
+
+  // UTF-16 with its byte-order mark, and UTF-8 with one.
+  std::string ascii = "<sparql><head/><results><result><binding name=\"x\"><literal>caf</literal>"
+                      "</binding></result></results></sparql>";
+  std::string utf16 = "\xFF\xFE";
+  for (char c : ascii) utf16 += std::string{c, '\0'};
+  for (const std::string& document : {utf16, "\xEF\xBB\xBF" + ascii}) {
+    Reading marked = readXML(document);
+    ASSERT_TRUE(marked.ok) << marked.error.description();
+    EXPECT_EQ(marked.rows.at(0).objectForKey("x")->value(), "caf");
+  }
 }
 
 TEST(BRVSPARQLResultsXMLParser, AReaderCanBeReused) {

@@ -107,7 +107,9 @@ TEST(SPARQLResultsFormats, EveryW3CResultsFileReads) {
 }
 
 TEST(SPARQLResultsFormats, W3CFilesOfOneNameAgree) {
-  // The suite has few such pairs; those it has must agree, rows in document order.
+  // The copy of the suite has no such pair yet (the cross-format check below covers the
+  // readers); any pair it gains must agree, rows in document order.
+  size_t pairs = 0;
   for (const auto& [name, paths] : suiteFiles()) {
     if (paths.size() != 2) continue;
     SCOPED_TRACE(name);
@@ -116,7 +118,9 @@ TEST(SPARQLResultsFormats, W3CFilesOfOneNameAgree) {
     ASSERT_TRUE(xml.ok && json.ok);
     EXPECT_EQ(xml.variables, json.variables);
     EXPECT_EQ(xml.rows, json.rows);
+    ++pairs;
   }
+  RecordProperty("pairs", static_cast<int>(pairs));
 }
 
 TEST(SPARQLResultsFormats, W3CFilesHoldWhatTheyShow) {
