@@ -6,7 +6,9 @@ std::shared_ptr<const BRVBlank> BRVBlank::initWithValue(std::string label) {
   return std::make_shared<const BRVBlank>(std::move(label));
 }
 
-BRVBlank::BRVBlank(std::string label) : BRVTerm(label, "_:" + label) {}
+BRVBlank::BRVBlank(std::string label) : BRVTerm(std::move(label)) {}
+
+std::string BRVBlank::makeDescription() const { return "_:" + value(); }
 
 int64_t BRVBlank::compare(const BRVTerm* other) const { return compareTermKinds(*this, other); }
 

@@ -13,4 +13,6 @@ class BRVBlank final : public BRVTerm {
   using BRVTerm::compare;
   int64_t compare(const BRVTerm* other) const override;
   BRVTermPtr copy() const override;
+ protected:
+  std::string makeDescription() const override;
 };

@@ -26,10 +26,12 @@ std::shared_ptr<const BRVIRI> BRVIRI::initWithValue(const std::string& value, co
   return std::make_shared<const BRVIRI>(parsed->absoluteString(), std::move(parsed));
 }
 
-BRVIRI::BRVIRI(std::string value) : BRVTerm(value, "<" + value + ">") {}
+BRVIRI::BRVIRI(std::string value) : BRVTerm(std::move(value)) {}
 
 BRVIRI::BRVIRI(std::string value, std::shared_ptr<const IRI> parsed)
-    : BRVTerm(value, "<" + value + ">"), iri_(std::move(parsed)) {}
+    : BRVTerm(std::move(value)), iri_(std::move(parsed)) {}
+
+std::string BRVIRI::makeDescription() const { return "<" + value() + ">"; }
 
 int64_t BRVIRI::compare(const BRVTerm* other) const { return compareTermKinds(*this, other); }
 

@@ -39,4 +39,6 @@ class BRVIRI final : public BRVTerm {
  private:
   mutable std::mutex iriMutex_;
   mutable std::shared_ptr<const IRI> iri_;
+ protected:
+  std::string makeDescription() const override;
 };

@@ -16,8 +16,8 @@
 
 namespace {
 
-std::string printedForm(const std::string& value, const std::optional<std::string>& language,
-                        const std::optional<std::string>& datatype) {
+std::string printedForm(const std::string& value, const std::string* language,
+                        const std::string* datatype) {
   std::string out;
   out.reserve(value.size() + 4 + (language ? language->size() : datatype ? datatype->size() + 4 : 0));
   out.push_back('"');
@@ -134,13 +134,7 @@ int64_t compareDoubles(double a, double b) {
 
 BRVLiteral::BRVLiteral(std::string value, std::optional<std::string> language,
                        std::optional<std::string> datatype)
-    : BRVLiteral(std::move(value), printedForm(value, language, datatype), std::move(language),
-                 std::move(datatype), PrintedTag{}) {}
-
-BRVLiteral::BRVLiteral(std::string&& value, std::string&& description,
-                       std::optional<std::string>&& language,
-                       std::optional<std::string>&& datatype, PrintedTag)
-    : BRVTerm(std::move(value), std::move(description)), language_(std::move(language)) {
+    : BRVTerm(std::move(value)), language_(std::move(language)) {
   if (!datatype) return;
   datatype_ = sharedDatatype(*datatype);
   if (!datatype_) {
@@ -436,6 +430,10 @@ std::optional<std::string> BRVLiteral::promotedTypeForNumericTypes(const std::st
   for (const std::string* type : types)
     if (type && isSupportedDatatype(*type)) return xsd::integer;
   return std::nullopt;
+}
+
+std::string BRVLiteral::makeDescription() const {
+  return printedForm(value(), language(), datatype());
 }
 
 BRVTermPtr BRVLiteral::copy() const { return std::make_shared<const BRVLiteral>(*this); }

@@ -91,9 +91,7 @@ class BRVLiteral final : public BRVTerm {
   // The process-wide string of a common datatype, or null.
   static const std::string* sharedDatatype(std::string_view datatype);
 
-  struct PrintedTag {};
-  BRVLiteral(std::string&& value, std::string&& description, std::optional<std::string>&& language,
-             std::optional<std::string>&& datatype, PrintedTag);
+  std::string makeDescription() const override;
 
   std::optional<std::string> language_;
   // Common datatypes point at one shared string; others at ownDatatype_.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,8 +19,9 @@ enum BRVTermType : int64_t {
 class BRVTerm;
 using BRVTermPtr = std::shared_ptr<const BRVTerm>;
 
-// An RDF term: IRI, blank node, literal or variable. Holds its value and its printed form,
-// both fixed at construction.
+// An RDF term: IRI, blank node, literal or variable. Holds its value, fixed at construction,
+// and its printed form, built once on first use: readers and result tables make millions of
+// terms whose printed form nobody asks for.
 class BRVTerm : public BRVRewriteable {
  public:
   // BRVTermTypeLiteral is answered by BRVLiteral alone, so the kind tells the class.
@@ -29,7 +31,10 @@ class BRVTerm : public BRVRewriteable {
   // lexical form, the variable's name.
   const std::string& value() const { return value_; }
 
-  const std::string& description() const override { return description_; }
+  const std::string& description() const override {
+    if (!described_.load(std::memory_order_acquire)) describe();
+    return description_;
+  }
   size_t hash() const override { return hash_; }
   bool isEqual(const BRVObject& other) const override;
 
@@ -60,12 +65,20 @@ class BRVTerm : public BRVRewriteable {
   bool isVariable() const { return termType() == BRVTermTypeVariable; }
 
  protected:
-  BRVTerm(std::string value, std::string description);
+  explicit BRVTerm(std::string value);
+  BRVTerm(const BRVTerm& other);
+  BRVTerm& operator=(const BRVTerm&) = delete;
+
+  // The printed form; called at most once per term.
+  virtual std::string makeDescription() const = 0;
 
  private:
+  void describe() const;
+
   std::string value_;
-  std::string description_;
   size_t hash_;
+  mutable std::atomic<bool> described_{false};
+  mutable std::string description_;
 };
 
 // Hashing and equality for containers keyed by terms.

@@ -6,7 +6,9 @@ std::shared_ptr<const BRVVariable> BRVVariable::initWithValue(std::string name) 
   return std::make_shared<const BRVVariable>(std::move(name));
 }
 
-BRVVariable::BRVVariable(std::string name) : BRVTerm(name, "?" + name) {}
+BRVVariable::BRVVariable(std::string name) : BRVTerm(std::move(name)) {}
+
+std::string BRVVariable::makeDescription() const { return "?" + value(); }
 
 int64_t BRVVariable::compare(const BRVTerm* other) const { return compareTermKinds(*this, other); }
 
