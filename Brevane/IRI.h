@@ -94,7 +94,7 @@ class IRI {
   // The grammar productions, applied at `offset` of the UTF-16 text. Each consumes what
   // it accepts by moving `offset` and returns its components, or null when it fails (the
   // error goes to `error` when one is given). A failed part of a production adds nothing;
-  // the production itself goes on, as the Part describes.
+  // the production itself goes on; the parse then fails at its end.
   static std::optional<IRIComponents> parse_IRI(std::u16string_view text, size_t& offset, Error* error);
   static std::optional<IRIComponents> parse_irelative_ref(std::u16string_view text, size_t& offset,
                                                           Error* error);

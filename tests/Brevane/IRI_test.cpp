@@ -127,7 +127,7 @@ const Example kEdgeCases[] = {
     {"#", "s://a/b/c/d;p?q#"},
 };
 
-TEST(IRIResolution, EdgeCasesOfThePart) {
+TEST(IRIResolution, EdgeCasesAgainstOneBase) {
   for (Parsing parsing : kBothParsings) {
     for (const Example& example : kEdgeCases) {
       EXPECT_EQ(resolve(example.reference, "s://a/b/c/d;p?q", parsing), example.expected)
