@@ -40,3 +40,40 @@ struct BRVPluginClass {
   // True when the class's interface set names `protocol`.
   bool conformsToProtocol(std::string_view protocol) const;
 };
+
+// The record of a reader class T, from its class-level operations.
+template <typename T>
+BRVPluginClass parserPluginClass(std::string name) {
+  return BRVPluginClass{
+      .name = std::move(name),
+      .interfaceVersion = &T::interfaceVersion,
+      .classesImplementingProtocols = &T::classesImplementingProtocols,
+      .implementedProtocols = &T::implementedProtocols,
+      .handledParserMediaTypes = &T::handledParserMediaTypes,
+      .handledFileExtensions = &T::handledFileExtensions,
+      .initWithData = [](std::string_view data,
+                         const std::shared_ptr<const BRVIRI>& base) -> std::unique_ptr<BRVParser> {
+        return T::initWithData(std::string(data), base);
+      },
+  };
+}
+
+// The record of a writer class T, from its class-level operations.
+template <typename T>
+BRVPluginClass serializerPluginClass(std::string name) {
+  return BRVPluginClass{
+      .name = std::move(name),
+      .interfaceVersion = &T::interfaceVersion,
+      .classesImplementingProtocols = &T::classesImplementingProtocols,
+      .implementedProtocols = &T::implementedProtocols,
+      .handledSerializerMediaTypes = &T::handledSerializerMediaTypes,
+      .preferredMediaTypes = &T::preferredMediaTypes,
+  };
+}
+
+// `classesImplementingProtocols` of a class that brings only itself into view.
+template <typename T>
+const BRVPluginClassMap& classesImplementingProtocolsOfItself() {
+  static const BRVPluginClassMap classes{{&T::plugin(), T::implementedProtocols()}};
+  return classes;
+}

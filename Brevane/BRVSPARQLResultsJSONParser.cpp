@@ -419,23 +419,11 @@ const BRVProtocolSet& BRVSPARQLResultsJSONParser::implementedProtocols() {
 }
 
 const BRVPluginClassMap& BRVSPARQLResultsJSONParser::classesImplementingProtocols() {
-  static const BRVPluginClassMap classes{{&plugin(), implementedProtocols()}};
-  return classes;
+  return classesImplementingProtocolsOfItself<BRVSPARQLResultsJSONParser>();
 }
 
 const BRVPluginClass& BRVSPARQLResultsJSONParser::plugin() {
-  static const BRVPluginClass record{
-      .name = "BRVSPARQLResultsJSONParser",
-      .interfaceVersion = &interfaceVersion,
-      .classesImplementingProtocols = &classesImplementingProtocols,
-      .implementedProtocols = &implementedProtocols,
-      .handledParserMediaTypes = &handledParserMediaTypes,
-      .handledFileExtensions = &handledFileExtensions,
-      .initWithData = [](std::string_view data,
-                         const std::shared_ptr<const BRVIRI>& base) -> std::unique_ptr<BRVParser> {
-        return initWithData(std::string(data), base);
-      },
-  };
+  static const BRVPluginClass record = parserPluginClass<BRVSPARQLResultsJSONParser>("BRVSPARQLResultsJSONParser");
   return record;
 }
 

@@ -74,23 +74,11 @@ const BRVProtocolSet& BRVSPARQLResultsXMLParser::implementedProtocols() {
 }
 
 const BRVPluginClassMap& BRVSPARQLResultsXMLParser::classesImplementingProtocols() {
-  static const BRVPluginClassMap classes{{&plugin(), implementedProtocols()}};
-  return classes;
+  return classesImplementingProtocolsOfItself<BRVSPARQLResultsXMLParser>();
 }
 
 const BRVPluginClass& BRVSPARQLResultsXMLParser::plugin() {
-  static const BRVPluginClass record{
-      .name = "BRVSPARQLResultsXMLParser",
-      .interfaceVersion = &interfaceVersion,
-      .classesImplementingProtocols = &classesImplementingProtocols,
-      .implementedProtocols = &implementedProtocols,
-      .handledParserMediaTypes = &handledParserMediaTypes,
-      .handledFileExtensions = &handledFileExtensions,
-      .initWithData = [](std::string_view data,
-                         const std::shared_ptr<const BRVIRI>& base) -> std::unique_ptr<BRVParser> {
-        return initWithData(std::string(data), base);
-      },
-  };
+  static const BRVPluginClass record = parserPluginClass<BRVSPARQLResultsXMLParser>("BRVSPARQLResultsXMLParser");
   return record;
 }
 

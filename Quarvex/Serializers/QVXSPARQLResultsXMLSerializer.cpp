@@ -28,19 +28,12 @@ const BRVProtocolSet& QVXSPARQLResultsXMLSerializer::implementedProtocols() {
 }
 
 const BRVPluginClassMap& QVXSPARQLResultsXMLSerializer::classesImplementingProtocols() {
-  static const BRVPluginClassMap classes{{&plugin(), implementedProtocols()}};
-  return classes;
+  return classesImplementingProtocolsOfItself<QVXSPARQLResultsXMLSerializer>();
 }
 
 const BRVPluginClass& QVXSPARQLResultsXMLSerializer::plugin() {
-  static const BRVPluginClass record{
-      .name = "QVXSPARQLResultsXMLSerializer",
-      .interfaceVersion = &interfaceVersion,
-      .classesImplementingProtocols = &classesImplementingProtocols,
-      .implementedProtocols = &implementedProtocols,
-      .handledSerializerMediaTypes = &handledSerializerMediaTypes,
-      .preferredMediaTypes = &preferredMediaTypes,
-  };
+  static const BRVPluginClass record =
+      serializerPluginClass<QVXSPARQLResultsXMLSerializer>("QVXSPARQLResultsXMLSerializer");
   return record;
 }
 
