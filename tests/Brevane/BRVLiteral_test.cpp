@@ -11,20 +11,11 @@
 #include "Brevane/BRVTermValues.h"
 #include "Brevane/BRVVariable.h"
 #include "Platform/Log.h"
+#include "Brevane/support/Literals.h"
 
 namespace {
 
-const std::string kXSD = "http://www.w3.org/2001/XMLSchema#";
-std::string X(const char* name) { return kXSD + name; }
-
-using LiteralPtr = std::shared_ptr<const BRVLiteral>;
-LiteralPtr plain(const char* form) { return BRVLiteral::initWithValue(form); }
-LiteralPtr tagged(const char* form, const char* tag) {
-  return BRVLiteral::initWithValueLanguage(form, tag);
-}
-LiteralPtr typed(const char* form, const char* type) {
-  return BRVLiteral::initWithValueDatatype(form, X(type));
-}
+using namespace literals;
 
 TEST(BRVLiteral, ShapesAndPrintedForms) {
   struct Case {

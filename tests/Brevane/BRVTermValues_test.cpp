@@ -11,21 +11,12 @@
 #include "Brevane/BRVVariable.h"
 #include "Platform/Error.h"
 #include "Platform/Log.h"
+#include "Brevane/support/Literals.h"
 #include "Platform/Regex.h"
 
 namespace {
 
-const std::string kXSD = "http://www.w3.org/2001/XMLSchema#";
-std::string X(const char* name) { return kXSD + name; }
-
-using LiteralPtr = std::shared_ptr<const BRVLiteral>;
-LiteralPtr plain(const char* form) { return BRVLiteral::initWithValue(form); }
-LiteralPtr tagged(const char* form, const char* tag) {
-  return BRVLiteral::initWithValueLanguage(form, tag);
-}
-LiteralPtr typed(const char* form, const char* type) {
-  return BRVLiteral::initWithValueDatatype(form, X(type));
-}
+using namespace literals;
 LiteralPtr typedIRI(const char* form, const std::string& type) {
   return BRVLiteral::initWithValueDatatype(form, type);
 }
