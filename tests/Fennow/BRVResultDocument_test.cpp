@@ -62,15 +62,6 @@ class ResultDocumentTest : public ::testing::Test {
   }
 
   QString path(const QString& name) const { return folder.filePath(name); }
-  void writeFile(const QString& file, const QByteArray& data) {
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(data);
-  }
-  QByteArray contents(const QString& file) {
-    QFile in(file);
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("<missing>");
-  }
   BRVResultDocument* open(const QString& file) {
     auto* document = static_cast<BRVResultDocument*>(
         controller->openDocumentWithContentsOfURL(file, false, nullptr));

@@ -45,15 +45,6 @@ class SPARQLDocumentTest : public ::testing::Test {
   }
 
   QString path(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
-  void writeFile(const QString& file, const QByteArray& data) {
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(data);
-  }
-  QByteArray contents(const QString& file) {
-    QFile in(file);
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("<missing>");
-  }
   BRVSPARQLDocument* open(const QString& file) {
     return static_cast<BRVSPARQLDocument*>(
         controller->openDocumentWithContentsOfURL(file, false, nullptr));

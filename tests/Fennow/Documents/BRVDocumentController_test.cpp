@@ -54,18 +54,6 @@ class TextDocument : public BRVDocument {
   QString saveType_;
 };
 
-QByteArray contents(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return "<missing>";
-  return file.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& data) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(data);
-}
-
 class DocumentControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {

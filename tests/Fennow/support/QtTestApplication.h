@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
+
+#include <gtest/gtest.h>
 
 #include "Fennow/Documents/BRVAlert.h"
 
@@ -22,6 +25,19 @@ inline QApplication* qtTestApplication() {
 inline void processQueuedEvents() {
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Writes `data` as the whole file.
+inline void writeFile(const QString& path, const QByteArray& data) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(data);
+}
+
+// The whole file, or "<missing>".
+inline QByteArray contents(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 // Records alerts instead of showing them, while it lives.
