@@ -181,6 +181,18 @@ std::optional<std::string> QVXAlgebraRenderer::render(const QVXTree& root, bool&
   };
   std::vector<Item> stack{{&root, indentLevel, {}}};
   std::string out;
+  // "KEYWORD name {", a line holding only the indent, then the pattern and "}".
+  auto openBlock = [&](std::string_view indentation, std::string_view keyword, const BRVTerm& name,
+                       const QVXTree* pattern, uint64_t level) {
+    out.append(indentation);
+    out += keyword;
+    out += termText(name, true);
+    out += " {\n";
+    out.append(indentation);
+    out += "\n";
+    stack.push_back({nullptr, 0, "}\n"});
+    stack.push_back({pattern, level, {}});
+  };
   auto fail = [](const QVXTree& node) -> std::optional<std::string> {
     logFormat("Do not know how to serialize algebra as SPARQL: %@", node);
     return std::nullopt;
@@ -239,28 +251,13 @@ std::optional<std::string> QVXAlgebraRenderer::render(const QVXTree& root, bool&
         const BRVTerm* silent = list->argument(1) ? list->argument(1)->value().termObject() : nullptr;
         auto* silentLiteral = dynamic_cast<const BRVLiteral*>(silent);
         bool isSilent = silentLiteral && silentLiteral->booleanValue();
-        out.append(I);
-        out += "SERVICE ";
-        if (isSilent) out += "SILENT ";
-        out += termText(*endpoint, true);
-        out += " {\n";
-        out.append(I);
-        out += "\n";
-        stack.push_back({nullptr, 0, "}\n"});
-        stack.push_back({node.argument(0), inner, {}});
+        openBlock(I, isSilent ? "SERVICE SILENT " : "SERVICE ", *endpoint, node.argument(0), inner);
         break;
       }
       case Index::AlgebraGraph: {
         const BRVTerm* graph = node.treeValue() ? node.treeValue()->value().termObject() : nullptr;
         if (!graph || !node.argument(0)) return fail(node);
-        out.append(I);
-        out += "GRAPH ";
-        out += termText(*graph, true);
-        out += " {\n";
-        out.append(I);
-        out += "\n";
-        stack.push_back({nullptr, 0, "}\n"});
-        stack.push_back({node.argument(0), inner, {}});
+        openBlock(I, "GRAPH ", *graph, node.argument(0), inner);
         break;
       }
       default:
