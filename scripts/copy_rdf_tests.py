@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Copies the W3C test files that the lexer tests read into tests/data/rdf-tests/.
+"""Copies the W3C test files that the tests read into tests/data/rdf-tests/.
 
-Positive tests are chosen by their type in each manifest: the SPARQL 1.1 positive query and
-update syntax tests, and the Turtle positive syntax and evaluation tests. The copy keeps the
-suite's layout, takes the suite's licence along, and writes the list of chosen files to
-tests/data/rdf-tests/lexer-positive-files.txt (one path a line, relative to rdf-tests/).
+Whole suites are copied for the conformance tests (the RDF 1.1 Turtle, N-Triples and N-Quads
+suites and the SPARQL 1.1 suites but entailment). For the lexer tests, positive tests are
+chosen by their type in each manifest: the SPARQL 1.1 positive query and update syntax tests,
+and the Turtle positive syntax and evaluation tests; their list goes to
+tests/data/rdf-tests/lexer-positive-files.txt (one path a line, relative to rdf-tests/). The
+copy keeps the suite's layout and takes the suite's licence along.
 
 Usage: scripts/copy_rdf_tests.py [SUITE_ROOT]   (default /work/shared/external/rdf-tests)
 """
@@ -25,6 +27,14 @@ MANIFESTS = {
     "rdf/rdf11/rdf-turtle/manifest.ttl": ("rdft:TestTurtlePositiveSyntax", "rdft:TestTurtleEval"),
 }
 
+SUITES = (
+    "rdf/rdf11/rdf-turtle",
+    "rdf/rdf11/rdf-n-triples",
+    "rdf/rdf11/rdf-n-quads",
+    "sparql/sparql11",
+)
+SKIPPED = ("sparql/sparql11/entailment",)
+
 # A manifest entry starts with a subject at the beginning of a line followed by its type.
 ENTRY = re.compile(r"^(\S+)\s+(?:rdf:type|a)\s+(\S+)", re.M)
 ACTION = re.compile(r"mf:action\s+<([^>]+)>")
@@ -41,7 +51,22 @@ def positive_actions(text, types):
             yield action.group(1)
 
 
+def copy_suites():
+    count = 0
+    for suite in SUITES:
+        for source in sorted((SUITE / suite).rglob("*")):
+            rel = source.relative_to(SUITE)
+            if not source.is_file() or any(str(rel).startswith(s) for s in SKIPPED):
+                continue
+            target = DEST / rel
+            target.parent.mkdir(parents=True, exist_ok=True)
+            shutil.copyfile(source, target)
+            count += 1
+    return count
+
+
 def main():
+    suites = copy_suites()
     chosen = []
     for manifest, types in MANIFESTS.items():
         source = SUITE / manifest
@@ -58,7 +83,7 @@ def main():
         shutil.copyfile(SUITE / path, target)
     shutil.copyfile(SUITE / "LICENSE.md", DEST / "LICENSE")
     (DEST / "lexer-positive-files.txt").write_text("".join(p + "\n" for p in chosen))
-    print(f"{len(chosen)} files copied to {DEST}")
+    print(f"{suites} suite files and {len(chosen)} lexer files copied to {DEST}")
 
 
 if __name__ == "__main__":
