@@ -373,7 +373,12 @@ std::optional<std::string> QVXAlgebraRenderer::render(const QVXTree& root, bool&
       } else if (std::optional<BuiltIn> call = builtIn(index)) {
         size_t count = node.arguments().size();
         if (count < call->minimum || count > call->maximum) return fail(node);
-        if (index == Index::ExprBound && node.argument(0)->type() != kTreeNode) return fail(node);
+        if (index == Index::ExprBound) {
+          // BOUND takes a variable only.
+          const QVXTree* operand = node.argument(0);
+          const BRVTerm* term = operand->type() == kTreeNode ? operand->value().termObject() : nullptr;
+          if (!term || !term->isVariable()) return fail(node);
+        }
         out += call->name;
         out += '(';
         pushText(")");
