@@ -573,17 +573,22 @@ bool constructPermutation(const std::vector<bool>& used, std::span<int32_t> perm
                           int32_t position, uint64_t largest, const BRVPermutationBlock& block) {
   // Guard the buffer: a position past its end would write outside it.
   if (position < 0 || uint64_t(position) > largest || largest >= permutation.size()) return false;
-  for (uint64_t i = 0; i <= largest; ++i) {
-    if (i < used.size() && used[i]) continue;
-    std::vector<bool> next = used;
-    if (next.size() <= largest) next.resize(largest + 1, false);
-    next[i] = true;
-    permutation[size_t(position)] = int32_t(i);
-    if (uint64_t(position) < largest) {
-      if (constructPermutation(next, permutation, position + 1, largest, block)) return true;
-    } else {
-      return block && block(std::span<const int32_t>(permutation.data(), largest + 1));
-    }
-  }
+  // The free indexes in ascending order; the positions to fill take them in every order.
+  std::vector<int32_t> free;
+  for (uint64_t i = 0; i <= largest; ++i)
+    if (i >= used.size() || !used[i]) free.push_back(int32_t(i));
+  const size_t slots = size_t(largest) - size_t(position) + 1;
+  if (free.size() < slots) return false;
+  // Iterative, so that long permutations need no deep stack: the first `slots` entries are
+  // the arrangement, and reversing the unused rest before each step makes next_permutation
+  // give the next arrangement in lexicographic order.
+  const std::span<const int32_t> whole(permutation.data(), size_t(largest) + 1);
+  const auto middle = free.begin() + std::ptrdiff_t(slots);
+  do {
+    std::copy(free.begin(), middle, permutation.begin() + position);
+    if (block && block(whole)) return true;
+    if (!block) return false;
+    std::reverse(middle, free.end());
+  } while (std::next_permutation(free.begin(), free.end()));
   return false;
 }

@@ -283,6 +283,38 @@ TEST(BRVGraphIsomorphism, PermutationsInLexicographicOrder) {
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"*** trying to enumerate permutations with zero items"}));
 }
 
+TEST(BRVGraphIsomorphism, LongPermutationsNeedNoDeepStack) {
+  // One stack frame per position used to overflow the stack at some 40,000 positions.
+  const uint64_t n = 300000;
+  int calls = 0;
+  std::vector<int32_t> third;
+  BRVGraphIsomorphism::enumeratePermutationsOfIndexesWithCount(n, [&](std::span<const int32_t> p) {
+    if (++calls < 3) return false;
+    third.assign(p.begin(), p.end());
+    return true;
+  });
+  EXPECT_EQ(calls, 3);
+  ASSERT_EQ(third.size(), n);
+  EXPECT_EQ(third[0], 0);
+  EXPECT_EQ(third[n - 4], int32_t(n - 4));
+  EXPECT_EQ((std::vector<int32_t>(third.end() - 3, third.end())),
+            (std::vector<int32_t>{int32_t(n - 2), int32_t(n - 3), int32_t(n - 1)}));
+
+  std::vector<int32_t> buffer(n, 0);
+  std::vector<bool> used(n, false);
+  buffer[0] = int32_t(n - 1);
+  used[n - 1] = true;
+  std::vector<int32_t> first;
+  EXPECT_TRUE(constructPermutation(used, buffer, 1, n - 1, [&](std::span<const int32_t> p) {
+    first.assign(p.begin(), p.end());
+    return true;
+  }));
+  ASSERT_EQ(first.size(), n);
+  EXPECT_EQ(first[0], int32_t(n - 1));
+  EXPECT_EQ(first[1], 0);
+  EXPECT_EQ(first[n - 1], int32_t(n - 2));
+}
+
 TEST(BRVGraphIsomorphism, ConstructPermutationFromAPartialOne) {
   // Index 1 is taken and position 0 is filled: the rest is completed in order.
   std::vector<int32_t> buffer{1, 0, 0, 0};
