@@ -127,13 +127,16 @@ class ResultsReader {
   void finishBinding();
 
   std::string bindingPath() const { return "/results/bindings/" + formatUnsigned(bindingIndex_); }
-  std::string termPath() const { return bindingPath() + "/" + pointerToken(termName_); }
+  std::string termPath() const {
+    return bindingPath() + "/" + pointerToken(BRVSPARQLResultsParser::boundedForMessage(termName_));
+  }
   void failShape(std::optional<std::string>& place, const std::string& message) {
     if (!place) place = message;
   }
   void failAnswer(std::string_view text) {
     boolean_.reset();
-    booleanFailure_ = stringWithFormat("invalid answer %@ at /boolean", text);
+    booleanFailure_ = stringWithFormat("invalid answer %@ at /boolean",
+                                       BRVSPARQLResultsParser::boundedForMessage(text));
     booleanFailureCode_ = BRVSPARQLResultsErrorInvalidBoolean;
   }
   void failResults(Failure failure, std::string message, std::string path) {
@@ -457,7 +460,8 @@ void ResultsReader::finishBinding() {
       failResults(Failure::Duplicate,
                   stringWithFormat("duplicate binding %@",
                                    BRVSPARQLResultsParser::quotedForMessage(row_[duplicate].first)),
-                  bindingPath() + "/" + pointerToken(row_[duplicate].first));
+                  bindingPath() + "/" +
+                      pointerToken(BRVSPARQLResultsParser::boundedForMessage(row_[duplicate].first)));
   }
   // The next row is likely as long as this one.
   row_ = {};
@@ -515,7 +519,9 @@ std::string termObjectText(std::string_view data, size_t ordinal) {
   ResultsReader reader(ordinal);
   json::sax_parse(data.begin(), data.end(), &reader);
   if (reader.captureTooDeep_) return "(a value nested too deeply to print)";
-  return reader.captured_ ? reader.captured_->dump() : "(null)";
+  return reader.captured_
+             ? BRVSPARQLResultsParser::boundedForMessage(reader.captured_->dump(), 256)
+             : "(null)";
 }
 
 bool fail(Error* error, long code, std::string message) {
@@ -592,7 +598,8 @@ bool BRVSPARQLResultsJSONParser::readDocument(std::string_view data, BRVStringSe
     return fail(error, code, stringWithFormat("SPARQL-JSON Parsing error: %@", reason));
   };
 
-  if (reader.syntaxError_) return parseError(*reader.syntaxError_);
+  // The JSON reader's message quotes the token it stopped in, which may be long.
+  if (reader.syntaxError_) return parseError(boundedForMessage(*reader.syntaxError_, 256));
   // Only an object or an array is a JSON document here.
   if (reader.topLevelScalar_) return parseError("the top-level value is neither an object nor an array");
   if (reader.topLevelArray_) return shapeError("the top-level value is not an object");

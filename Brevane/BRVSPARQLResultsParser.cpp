@@ -37,11 +37,17 @@ BRVTermPtr BRVSPARQLResultsParser::literalTerm(std::string value, const std::str
   return BRVLiteral::initWithValue(std::move(value));
 }
 
-std::string BRVSPARQLResultsParser::quotedForMessage(std::string_view text) {
-  constexpr size_t kLimit = 64;
-  if (text.size() <= kLimit) return "\"" + std::string(text) + "\"";
+std::string BRVSPARQLResultsParser::boundedForMessage(std::string_view text, size_t limit) {
+  if (text.size() <= limit) return std::string(text);
   // Cut before a continuation byte, so that the prefix stays whole characters.
-  size_t cut = kLimit;
+  size_t cut = limit;
   while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return "\"" + std::string(text.substr(0, cut)) + "\"...";
+  return std::string(text.substr(0, cut)) + "...";
+}
+
+std::string BRVSPARQLResultsParser::quotedForMessage(std::string_view text) {
+  std::string shown = boundedForMessage(text);
+  if (shown.size() == text.size()) return "\"" + shown + "\"";
+  shown.insert(shown.size() - 3, "\"");
+  return "\"" + shown;
 }

@@ -36,6 +36,8 @@ class BRVSPARQLResultsParser : public BRVParser {
   // rdf:langString without a tag, makes no literal and sets `problem`.
   static BRVTermPtr literalTerm(std::string value, const std::string* language,
                                 const std::string* datatype, std::string& problem);
-  // A text as an error message quotes it: in double quotes, at most a bounded prefix.
+  // A text as an error message shows it: at most a bounded prefix, then "...".
+  static std::string boundedForMessage(std::string_view text, size_t limit = 64);
+  // The same in double quotes.
   static std::string quotedForMessage(std::string_view text);
 };

@@ -197,7 +197,7 @@ void BRVSPARQLResultsXMLParser::startDoctypeHandler(void* self, const char* name
   auto* reader = static_cast<BRVSPARQLResultsXMLParser*>(self);
   reader->recordError(BRVSPARQLResultsErrorDocumentType,
                       stringWithFormat("Unexpected document type declaration <!DOCTYPE %@>",
-                                       name));
+                                       boundedForMessage(name)));
   XML_StopParser(static_cast<XML_Parser>(reader->expat_), XML_FALSE);
 }
 
@@ -212,7 +212,9 @@ BRVSPARQLResultsXMLParser::Element BRVSPARQLResultsXMLParser::elementNamed(const
     prefix = local.substr(second + 1);
     local = local.substr(0, second);
   }
-  written = prefix.empty() ? std::string(local) : std::string(prefix) + ":" + std::string(local);
+  // Only messages show the name.
+  written = boundedForMessage(prefix.empty() ? std::string(local)
+                                             : std::string(prefix) + ":" + std::string(local));
 
   static const std::pair<std::string_view, Element> kElements[] = {
       {"sparql", Element::Sparql},   {"head", Element::Head},       {"variable", Element::Variable},

@@ -288,6 +288,25 @@ TEST(BRVSPARQLResultsJSONParser, UnreadableDocumentsFail) {
   }
 }
 
+TEST(BRVSPARQLResultsJSONParser, MessagesQuoteLongTextsInPart) {
+  const std::string name(100000, 'n');
+  const std::string value(100000, 'v');
+  Reading term = readJSON(R"({"results": {"bindings": [{")" + name + R"(": {"type": "?", "value": ")" +
+                          value + R"("}}]}})");
+  EXPECT_EQ(term.error.description(),
+            "Can't turn JSON object into an RDF Term: {\"type\":\"?\",\"value\":\"" +
+                std::string(235, 'v') + "... at /results/bindings/0/" + std::string(64, 'n') + "...");
+  for (const std::string& document :
+       {R"({"head": {"vars": [")" + value + "\x01\"]}}",
+        R"({"head": {"vars": [")" + value + "\xC3\"]}}",
+        R"({"boolean": 1.)" + std::string(100000, '0') + "}"}) {
+    Reading reading = readJSON(document);
+    EXPECT_FALSE(reading.ok);
+    EXPECT_LT(reading.error.description().size(), 400u) << reading.error.description();
+    EXPECT_TRUE(isValidUtf8(reading.error.description()));
+  }
+}
+
 TEST(BRVSPARQLResultsJSONParser, NamesReadBeforeABadTermStayInTheSet) {
   Reading reading = readJSON(
       R"({"head": {"vars": ["a", "b"]}, "results": {"bindings": [{"a": {"type": "x"}}]}})");

@@ -266,6 +266,10 @@ TEST(BRVSPARQLResultsXMLParser, ElementsTheFormatLacksFailTheRead) {
       {kSparql + "<head/><Results/></sparql>", "Unexpected XML tag </Results> at line 1, column 63"},
       // The error that remains is the last one.
       {kSparql + "<head/><a/><b/></sparql>", "Unexpected XML tag </b> at line 1, column 67"},
+      // A long name is shown in part.
+      {kSparql + "<head/><" + std::string(5000, 'n') + "/></sparql>",
+       "Unexpected XML tag </nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...> at line 1, "
+       "column 63"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.document);
