@@ -1,13 +1,53 @@
 #include "Brevane/BRVSPARQLResultsParser.h"
 
-void BRVSPARQLResultsParser::addBinding(std::vector<BRVQueryBindings::Entry>& row,
-                                        std::string name, BRVTermPtr term) {
-  // Rows are short and usually arrive in head order: search from the end.
-  size_t at = row.size();
-  while (at > 0 && name < row[at - 1].first) --at;
-  if (at > 0 && row[at - 1].first == name) {
-    row[at - 1].second = std::move(term);
-    return;
+#include "Brevane/BRVLiteral.h"
+
+namespace {
+
+bool isXMLSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+}  // namespace
+
+std::optional<bool> BRVSPARQLResultsParser::booleanAnswer(std::string_view text) {
+  // Inner white space would survive the collapse and make no boolean form anyway.
+  while (!text.empty() && isXMLSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isXMLSpace(text.back())) text.remove_suffix(1);
+  if (text == "true" || text == "1") return true;
+  if (text == "false" || text == "0") return false;
+  return std::nullopt;
+}
+
+BRVTermPtr BRVSPARQLResultsParser::literalTerm(std::string value, const std::string* language,
+                                               const std::string* datatype,
+                                               std::string& problem) {
+  if (language) {
+    if (language->empty()) {
+      problem = "a literal with an empty language tag";
+      return nullptr;
+    }
+    return BRVLiteral::initWithValueLanguage(std::move(value), *language);
   }
-  row.emplace(row.begin() + static_cast<std::ptrdiff_t>(at), std::move(name), std::move(term));
+  if (datatype) {
+    if (*datatype == rdf::langString) {
+      problem = "a literal of datatype rdf:langString without a language tag";
+      return nullptr;
+    }
+    return BRVLiteral::initWithValueDatatype(std::move(value), *datatype);
+  }
+  return BRVLiteral::initWithValue(std::move(value));
+}
+
+std::string BRVSPARQLResultsParser::boundedForMessage(std::string_view text, size_t limit) {
+  if (text.size() <= limit) return std::string(text);
+  // Cut before a continuation byte, so that the prefix stays whole characters.
+  size_t cut = limit;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut)) + "...";
+}
+
+std::string BRVSPARQLResultsParser::quotedForMessage(std::string_view text) {
+  std::string shown = boundedForMessage(text);
+  if (shown.size() == text.size()) return "\"" + shown + "\"";
+  shown.insert(shown.size() - 3, "\"");
+  return "\"" + shown;
 }
