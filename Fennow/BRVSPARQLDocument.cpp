@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -121,7 +122,17 @@ void BRVSPARQLDocument::setupEndpointMenu() {
 
 void BRVSPARQLDocument::replaceText(const QString& text) {
   loading_ = true;
-  textView_->setPlainText(text);
+  if (loaded_) {
+    // A revert is one step of the undo history, so the edits it drops can come back.
+    QTextCursor cursor(textView_->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    cursor.endEditBlock();
+  } else {
+    textView_->setPlainText(text);
+  }
+  loaded_ = true;
   loading_ = false;
   textView_->highlightSyntax();
 }
@@ -187,7 +198,8 @@ void BRVSPARQLDocument::executeQuery(bool fromButton) {
     executeQueryInBrowser();
     return;
   }
-  std::string endpoint = endpointURL().toStdString();
+  // Blanks around a typed or pasted URL are not part of it (RFC 3986, Appendix C).
+  std::string endpoint = endpointURL().trimmed().toStdString();
   QPointer<BRVSPARQLDocument> weakSelf(this);
   if (!queryRunner()) return;
   queryRunner()(textView_->toPlainText().toStdString(), endpoint, [weakSelf, endpoint] {
@@ -197,7 +209,8 @@ void BRVSPARQLDocument::executeQuery(bool fromButton) {
 
 void BRVSPARQLDocument::executeQueryInBrowser() {
   if (browserOpener())
-    browserOpener()(textView_->toPlainText().toStdString(), endpointURL().toStdString());
+    browserOpener()(textView_->toPlainText().toStdString(),
+                    endpointURL().trimmed().toStdString());
 }
 
 void BRVSPARQLDocument::setQueryRunner(QueryRunner runner) {

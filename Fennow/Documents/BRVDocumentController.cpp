@@ -10,7 +10,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
@@ -19,6 +18,7 @@
 #include "Fennow/Documents/BRVAlert.h"
 #include "Fennow/Documents/BRVDocument.h"
 #include "Platform/Format.h"
+#include "Platform/UserDefaults.h"
 
 namespace {
 
@@ -62,6 +62,7 @@ BRVDocumentController::BRVDocumentController() {
   };
   askToSaveChanges = [](BRVDocument* document) {
     QMessageBox box(document->window());
+    box.setTextFormat(Qt::PlainText);
     box.setIcon(QMessageBox::Warning);
     box.setText(QStringLiteral("Do you want to save the changes made to the document “%1”?")
                     .arg(document->displayName()));
@@ -184,6 +185,9 @@ BRVDocument* BRVDocumentController::openDocumentWithContentsOfURL(const QString&
     return nullptr;
   }
   document->setDocumentEdited(false);
+  // A file that holds our autosave of edits never saved keeps the version saved before.
+  if (document->autosavesInPlace() && !savedVersions_.isAutosavedOverVersion(absolute))
+    savedVersions_.keepVersionOfFile(absolute);
   restoreWindowFrame(document);
   addDocument(document, display);
   return document;
@@ -226,8 +230,13 @@ bool BRVDocumentController::saveDocument(BRVDocument* document) {
     return saveDocumentAs(document);
   if (!writeDocument(document, document->fileURL(), document->fileType())) return false;
   document->setDocumentEdited(false);
+  keepSavedVersion(document);
   saveWindowFrame(document);
   return true;
+}
+
+void BRVDocumentController::keepSavedVersion(BRVDocument* document) {
+  if (document->autosavesInPlace()) savedVersions_.keepVersionOfFile(document->fileURL());
 }
 
 bool BRVDocumentController::saveDocumentAs(BRVDocument* document, const QString& path) {
@@ -253,23 +262,29 @@ bool BRVDocumentController::saveDocumentAs(BRVDocument* document, const QString&
   document->setFileType(type);
   document->setFileURL(target);
   document->setDocumentEdited(false);
+  keepSavedVersion(document);
   saveWindowFrame(document);
   return true;
 }
 
 bool BRVDocumentController::revertDocumentToSaved(BRVDocument* document, Error* error) {
-  if (document->fileURL().isEmpty()) return false;
-  if (!document->readFromURL(document->fileURL(), document->fileType(), error)) return false;
+  const QString& path = document->fileURL();
+  if (path.isEmpty()) return false;
+  if (savedVersions_.isAutosavedOverVersion(path) && !savedVersions_.restoreVersionOfFile(path)) {
+    Error::set(error, kControllerErrorDomain, 3,
+               stringWithFormat("The saved version of %@ could not be restored.",
+                                path.toStdString()));
+    return false;
+  }
+  if (!document->readFromURL(path, document->fileType(), error)) return false;
   document->setDocumentEdited(false);
   return true;
 }
 
 bool BRVDocumentController::closeDocument(BRVDocument* document) {
   if (document->isDocumentEdited()) {
-    bool savedInPlace = false;
-    if (!document->fileURL().isEmpty() && document->autosavesInPlace() &&
-        document->saveType() == document->fileType())
-      savedInPlace = saveDocument(document);
+    // Saved in place like an autosave: the explicitly saved version stays recoverable.
+    bool savedInPlace = autosaveDocument(document);
     if (!savedInPlace) {
       SaveChoice choice = askToSaveChanges ? askToSaveChanges(document) : SaveChoice::DontSave;
       if (choice == SaveChoice::Cancel) return false;
@@ -277,6 +292,9 @@ bool BRVDocumentController::closeDocument(BRVDocument* document) {
     }
   }
   saveWindowFrame(document);
+  // Nothing to go back to unless an autosave has written over the saved version.
+  if (!document->fileURL().isEmpty() && !savedVersions_.isAutosavedOverVersion(document->fileURL()))
+    savedVersions_.forgetFile(document->fileURL());
   removeDocument(document);
   return true;
 }
@@ -306,17 +324,24 @@ void BRVDocumentController::autosaveDocuments() {
   for (BRVDocument* document : std::vector<BRVDocument*>(documents_)) autosaveDocument(document);
 }
 
-void BRVDocumentController::autosaveDocument(BRVDocument* document) {
-  if (!document->isDocumentEdited() || document->fileURL().isEmpty() ||
-      !document->autosavesInPlace() || document->saveType() != document->fileType())
-    return;
+bool BRVDocumentController::autosaveDocument(BRVDocument* document) {
+  const QString& path = document->fileURL();
+  if (!document->isDocumentEdited() || path.isEmpty() || !document->autosavesInPlace() ||
+      document->saveType() != document->fileType())
+    return false;
   // Quietly: the user did not ask for this save; the changes stay marked when it fails.
+  if (!savedVersions_.hasVersionOfFile(path) && !savedVersions_.keepVersionOfFile(path)) {
+    logFormat("Not autosaving %@: its saved version could not be kept", path.toStdString());
+    return false;
+  }
   Error error;
-  if (document->writeToURL(document->fileURL(), document->fileType(), &error))
-    document->setDocumentEdited(false);
-  else
-    logFormat("Autosaving %@ failed: %@", document->fileURL().toStdString(),
-              error.description());
+  if (!document->writeToURL(path, document->fileType(), &error)) {
+    logFormat("Autosaving %@ failed: %@", path.toStdString(), error.description());
+    return false;
+  }
+  savedVersions_.noteAutosaveOfFile(path);
+  document->setDocumentEdited(false);
+  return true;
 }
 
 void BRVDocumentController::scheduleAutosave(BRVDocument* document) {
@@ -335,8 +360,10 @@ void BRVDocumentController::scheduleAutosave(BRVDocument* document) {
 
 QString BRVDocumentController::windowStatePath() const {
   if (!windowStatePath_.isEmpty()) return windowStatePath_;
-  QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-  return QDir(config).filePath(QStringLiteral("Fennow/WindowFrames.ini"));
+  // Beside the settings, in the one folder of the program.
+  QString settings = QString::fromStdString(
+      UserDefaults::pathForDomain(UserDefaults::kStandardDomain));
+  return QFileInfo(settings).dir().filePath(QStringLiteral("WindowFrames.ini"));
 }
 
 void BRVDocumentController::saveWindowFrame(BRVDocument* document) {
@@ -397,6 +424,7 @@ void BRVDocumentController::installMenus(BRVDocument* document) {
   file->addAction(QStringLiteral("&Revert to Saved"), this, [this, document] {
     if (document->fileURL().isEmpty()) return;
     QMessageBox box(document->window());
+    box.setTextFormat(Qt::PlainText);
     box.setText(QStringLiteral("Revert “%1” to its saved version?").arg(document->displayName()));
     box.setInformativeText(QStringLiteral("Your current changes will be lost."));
     box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
