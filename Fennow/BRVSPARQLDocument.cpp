@@ -104,6 +104,15 @@ void BRVSPARQLDocument::addMenus(QMenuBar* menuBar) {
   query->addAction(QStringLiteral("Execute in &Browser"),
                    QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Return), this,
                    [this] { executeQueryInBrowser(); });
+
+  QMenu* format = menuBar->addMenu(QStringLiteral("F&ormat"));
+  format->addAction(QStringLiteral("Shift &Right"), QKeySequence(Qt::CTRL | Qt::Key_BracketRight),
+                    this, [this] { textView_->shiftRight(); });
+  format->addAction(QStringLiteral("Shift &Left"), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft),
+                    this, [this] { textView_->shiftLeft(); });
+  format->addSeparator();
+  format->addAction(QStringLiteral("Re&format Query"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
+                    this, [this] { textView_->reformatQuery(); });
 }
 
 void BRVSPARQLDocument::updateFont() { textView_->updateFont(); }

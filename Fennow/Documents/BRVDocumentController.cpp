@@ -437,9 +437,14 @@ void BRVDocumentController::installMenus(BRVDocument* document) {
   });
 
   QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+  // To the widget with the focus, when it has the command at all.
   auto forward = [](const char* slot) {
     return [slot] {
-      if (QWidget* focus = QApplication::focusWidget()) QMetaObject::invokeMethod(focus, slot);
+      QWidget* focus = QApplication::focusWidget();
+      if (!focus) return;
+      const QByteArray signature = QByteArray(slot) + "()";
+      if (focus->metaObject()->indexOfMethod(signature.constData()) < 0) return;
+      QMetaObject::invokeMethod(focus, slot);
     };
   };
   edit->addAction(QStringLiteral("&Undo"), QKeySequence::Undo, this, forward("undo"));
@@ -450,6 +455,9 @@ void BRVDocumentController::installMenus(BRVDocument* document) {
   edit->addAction(QStringLiteral("&Paste"), QKeySequence::Paste, this, forward("paste"));
   edit->addAction(QStringLiteral("Select &All"), QKeySequence::SelectAll, this,
                   forward("selectAll"));
+  edit->addSeparator();
+  QAction* complete = edit->addAction(QStringLiteral("Co&mplete"), this, forward("complete"));
+  complete->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Space), QKeySequence(Qt::Key_Escape)});
 
   document->addMenus(bar);
 }
