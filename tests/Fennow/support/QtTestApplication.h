@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Fennow/BRVPrefixDictionary.h"
 #include "Fennow/Documents/BRVAlert.h"
 
 #include <string>
@@ -22,6 +23,8 @@ inline QApplication* qtTestApplication() {
   static bool redirected = [] {
     setenv("XDG_STATE_HOME", (scratch.path() + "/state").toLocal8Bit().constData(), 1);
     setenv("XDG_CACHE_HOME", (scratch.path() + "/cache").toLocal8Bit().constData(), 1);
+    // Never the public registry: a loopback port where nothing listens.
+    BRVPrefixDictionary::shared().setRegistryURL("http://127.0.0.1:9");
     return true;
   }();
   (void)redirected;
