@@ -185,9 +185,9 @@ BRVDocument* BRVDocumentController::openDocumentWithContentsOfURL(const QString&
     return nullptr;
   }
   document->setDocumentEdited(false);
-  // A file that holds our autosave of edits never saved keeps the version saved before.
-  if (document->autosavesInPlace() && !savedVersions_.isAutosavedOverVersion(absolute))
-    savedVersions_.keepVersionOfFile(absolute);
+  // A file that holds our autosave of edits never saved keeps the version saved before;
+  // anything else kept for it is out of date. The file itself is kept at its first autosave.
+  if (!savedVersions_.isAutosavedOverVersion(absolute)) savedVersions_.forgetFile(absolute);
   restoreWindowFrame(document);
   addDocument(document, display);
   return document;
@@ -230,13 +230,14 @@ bool BRVDocumentController::saveDocument(BRVDocument* document) {
     return saveDocumentAs(document);
   if (!writeDocument(document, document->fileURL(), document->fileType())) return false;
   document->setDocumentEdited(false);
-  keepSavedVersion(document);
+  forgetSavedVersion(document);
   saveWindowFrame(document);
   return true;
 }
 
-void BRVDocumentController::keepSavedVersion(BRVDocument* document) {
-  if (document->autosavesInPlace()) savedVersions_.keepVersionOfFile(document->fileURL());
+void BRVDocumentController::forgetSavedVersion(BRVDocument* document) {
+  // The file is the saved version now; the next autosave keeps it before writing over it.
+  savedVersions_.forgetFile(document->fileURL());
 }
 
 bool BRVDocumentController::saveDocumentAs(BRVDocument* document, const QString& path) {
@@ -262,7 +263,7 @@ bool BRVDocumentController::saveDocumentAs(BRVDocument* document, const QString&
   document->setFileType(type);
   document->setFileURL(target);
   document->setDocumentEdited(false);
-  keepSavedVersion(document);
+  forgetSavedVersion(document);
   saveWindowFrame(document);
   return true;
 }

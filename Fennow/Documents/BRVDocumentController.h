@@ -98,7 +98,7 @@ class BRVDocumentController : public QObject {
   bool writeDocument(BRVDocument* document, const QString& path, const QString& type);
   void scheduleAutosave(BRVDocument* document);
   bool autosaveDocument(BRVDocument* document);
-  void keepSavedVersion(BRVDocument* document);
+  void forgetSavedVersion(BRVDocument* document);
   void saveWindowFrame(BRVDocument* document);
   void restoreWindowFrame(BRVDocument* document);
   bool hasWindowFrame(BRVDocument* document) const;

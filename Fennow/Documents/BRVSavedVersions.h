@@ -3,7 +3,8 @@
 #include <QString>
 
 // The version of each open file that the user opened or saved explicitly, kept in the XDG
-// state folder while autosaving writes later edits over the file itself. Revert to Saved
+// state folder (at the first autosave after it) while autosaving writes later edits over the
+// file itself. Revert to Saved
 // goes back to it, also after the program was closed and the file opened again.
 //
 // Per file: "<hash>.saved" (the bytes and extended attributes of the kept version) and,
