@@ -182,6 +182,16 @@ TEST_F(PrefixDictionaryTest, AListDownloadedWhileTheCacheCannotBeWrittenIsKeptFo
   EXPECT_TRUE(told);
 }
 
+TEST(BRVPrefixDictionary, TheCacheFolderIsInTheXDGCacheFolder) {
+  TemporaryFolder folder;
+  ScopedEnvironment cache("XDG_CACHE_HOME", folder.file("missing/cache"));
+  BRVPrefixDictionary dictionary;
+  EXPECT_EQ(dictionary.cacheDirectory(), folder.file("missing/cache/us.ombrel.Fennow"));
+  struct stat info {};
+  ASSERT_EQ(::stat(folder.file("missing/cache/us.ombrel.Fennow").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0750u);
+}
+
 TEST(BRVPrefixDictionary, CompletionsForAPartialWord) {
   const std::optional<BRVPrefixMap> prefixes = BRVPrefixMap{{"foaf", "http://xmlns.com/foaf/0.1/"}};
   const std::pair<const char*, std::vector<std::string>> cases[] = {
