@@ -127,7 +127,19 @@ TEST_F(TextViewTest, TypedLineBreaksAndClosersIndentFromTheTokensBeforeTheCaret)
   owner->undo();
   EXPECT_EQ(owner->toPlainText(), "{ ?s ?p ?o ;\n\t\t");
 
-  // Inside a comment "]" is no closer; at depth 0 a line break adds nothing.
+  // "]" closes a blank-node list the same way; inside a comment it is no closer; at depth 0
+  // a line break adds nothing.
+  owner->clear();
+  QTest::keyClicks(owner.get(), "?s ?p [ ?q ?r");
+  QTest::keyClick(owner.get(), Qt::Key_Return);
+  QTest::keyClicks(owner.get(), "]");
+  EXPECT_EQ(owner->toPlainText(), "?s ?p [ ?q ?r\n]");
+  // "[", white space and "]" are one token, the empty blank node: no closer.
+  owner->clear();
+  QTest::keyClicks(owner.get(), "?s ?p [");
+  QTest::keyClick(owner.get(), Qt::Key_Return);
+  QTest::keyClicks(owner.get(), "]");
+  EXPECT_EQ(owner->toPlainText(), "?s ?p [\n\t]");
   owner->clear();
   QTest::keyClicks(owner.get(), "[");
   QTest::keyClick(owner.get(), Qt::Key_Return);
