@@ -292,6 +292,15 @@ TEST_F(ResultDocumentTest, ColumnsShareTheWidthAtFirstAndTheUserCanResizeThem) {
   document->window()->resize(900, 500);
   processQueuedEvents();
   EXPECT_EQ(header->sectionSize(0), dragged);
+
+  // A revert to the same columns keeps them and their widths, also with other rows.
+  QByteArray fewer(kResults);
+  fewer.replace("<result><binding name=\"name\"><literal>Alice</literal></binding></result>", "");
+  writeFile(path("r.srx"), fewer);
+  ASSERT_TRUE(controller->revertDocumentToSaved(document, nullptr));
+  processQueuedEvents();
+  EXPECT_EQ(document->tableView()->model()->rowCount(), 2);
+  EXPECT_EQ(header->sectionSize(0), dragged);
 }
 
 TEST_F(ResultDocumentTest, UnreadableXMLOpensNoWindow) {
