@@ -31,7 +31,14 @@ BRVIRI::BRVIRI(std::string value) : BRVTerm(std::move(value)) {}
 BRVIRI::BRVIRI(std::string value, std::shared_ptr<const IRI> parsed)
     : BRVTerm(std::move(value)), iri_(std::move(parsed)) {}
 
-std::string BRVIRI::makeDescription() const { return "<" + value() + ">"; }
+std::string BRVIRI::makeDescription() const {
+  std::string out;
+  out.reserve(value().size() + 2);
+  out.push_back('<');
+  appendEscapedPrintedPart(out, value());
+  out.push_back('>');
+  return out;
+}
 
 int64_t BRVIRI::compare(const BRVTerm* other) const { return compareTermKinds(*this, other); }
 
