@@ -193,9 +193,11 @@ class Cursor {
   // Records an error whose message is `format` filled with the rest (when it has a "%@").
   void fail(long code, std::string_view format, bool withRest,
             Error::UserInfo extra = Error::UserInfo::object()) {
-    std::string message = withRest ? stringWithFormat(format, rest()) : std::string(format);
-    std::string masked =
-        withRest ? stringWithFormat(format, maskedSuffix(text, offset)) : std::string(format);
+    // A long rest is quoted by its start only: a megabyte IRI makes no megabyte message.
+    std::string message =
+        withRest ? stringWithFormat(format, quotedPrefix(rest())) : std::string(format);
+    std::string masked = withRest ? stringWithFormat(format, quotedPrefix(maskedSuffix(text, offset)))
+                                  : std::string(format);
     failure = Failure{Error(IRI::kErrorDomain, code, std::move(message), std::move(extra)),
                       std::move(masked)};
   }
