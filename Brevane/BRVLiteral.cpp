@@ -364,25 +364,25 @@ bool BRVLiteral::isEqualTerm(const BRVTerm& other) const {
 // against them by its binary value written out in full.
 int64_t BRVLiteral::compareNumbers(const BRVLiteral& other) const {
   if (fitsInt64_ && other.fitsInt64_) return compareValues(integerValue_, other.integerValue_);
-  if (isExact() && other.isExact()) return xsdvalue::compareDecimalForms(value(), other.value());
-  if (!isExact() && !other.isExact()) return compareDoubles(doubleValue_, other.doubleValue_);
-  const BRVLiteral& exact = isExact() ? *this : other;
-  double binary = isExact() ? other.doubleValue_ : doubleValue_;
+  // Rounding to the nearest double keeps the order, so unequal doubles decide (NaN first).
+  if (int64_t order = compareDoubles(doubleValue_, other.doubleValue_)) return order;
+  if (std::isnan(doubleValue_)) return 0;
+  bool exact = isExact(), theirsExact = other.isExact();
+  if (!exact && !theirsExact) return 0;
+  if (exact && theirsExact) return xsdvalue::compareDecimalForms(value(), other.value());
+  // An exact number and a binary one that round alike: the binary value written out.
+  const BRVLiteral& decimal = exact ? *this : other;
+  double binary = doubleValue_;
   int64_t order;
-  if (std::isnan(binary)) {
-    order = 1;
-  } else if (std::isinf(binary)) {
-    order = binary > 0 ? -1 : 1;
-  } else if (exact.doubleValue_ != binary) {
-    // Rounding to the nearest double keeps the order, so unequal roundings decide.
-    order = exact.doubleValue_ < binary ? -1 : 1;
-  } else if (exact.fitsInt64_ && std::fabs(binary) < 9223372036854775808.0 &&
+  if (std::isinf(binary)) {
+    order = binary > 0 ? -1 : 1;  // the exact number was too large for a double
+  } else if (decimal.fitsInt64_ && std::fabs(binary) < 9223372036854775808.0 &&
              binary == std::trunc(binary)) {
-    order = compareValues(exact.integerValue_, int64_t(binary));
+    order = compareValues(decimal.integerValue_, int64_t(binary));
   } else {
-    order = xsdvalue::compareDecimalFormWithDouble(exact.value(), binary);
+    order = xsdvalue::compareDecimalFormWithDouble(decimal.value(), binary);
   }
-  return isExact() ? order : -order;
+  return exact ? order : -order;
 }
 
 // Both are valid numbers. As the operators promote: exactly between integers and decimals,
