@@ -12,16 +12,8 @@
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-size_t skipDigits(std::string_view text, size_t i) {
-  while (i < text.size() && isDigit(text[i])) ++i;
-  return i;
-}
-
-size_t skipSign(std::string_view text, size_t i) {
-  return i < text.size() && (text[i] == '+' || text[i] == '-') ? i + 1 : i;
-}
+using xsdvalue::skipDigits;
+using xsdvalue::skipSign;
 
 bool equalsIgnoringCase(std::string_view text, size_t at, std::string_view word) {
   return text.size() - at >= word.size() && equalsIgnoringAsciiCase(text.substr(at, word.size()), word);
@@ -85,14 +77,8 @@ double readLexicalDouble(std::string_view form, size_t* consumed) {
   if (equalsIgnoringCase(form, i, "infinity"))
     return finish(negative ? -HUGE_VAL : HUGE_VAL, i + 8);
   if (equalsIgnoringCase(form, i, "inf")) return finish(negative ? -HUGE_VAL : HUGE_VAL, i + 3);
-  size_t end = skipDigits(form, i);
-  size_t digits = end - i;
-  if (end < form.size() && form[end] == '.') {
-    size_t fractionEnd = skipDigits(form, end + 1);
-    digits += fractionEnd - end - 1;
-    end = fractionEnd;
-  }
-  if (digits == 0) return finish(0, 0);
+  size_t end = xsdvalue::decimalEnd(form, i);
+  if (end == std::string_view::npos) return finish(0, 0);
   if (end < form.size() && (form[end] == 'e' || form[end] == 'E')) {
     size_t exponentDigits = skipSign(form, end + 1);
     size_t exponentEnd = skipDigits(form, exponentDigits);

@@ -7,12 +7,8 @@
 
 namespace xsdvalue {
 
-namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 size_t skipDigits(std::string_view text, size_t i) {
-  while (i < text.size() && isDigit(text[i])) ++i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
   return i;
 }
 
@@ -20,7 +16,6 @@ size_t skipSign(std::string_view text, size_t i) {
   return i < text.size() && (text[i] == '+' || text[i] == '-') ? i + 1 : i;
 }
 
-// Digits with an optional point, at least one digit in all, from `i`; the end, or npos.
 size_t decimalEnd(std::string_view text, size_t i) {
   size_t end = skipDigits(text, i);
   size_t digits = end - i;
@@ -31,6 +26,10 @@ size_t decimalEnd(std::string_view text, size_t i) {
   }
   return digits == 0 ? std::string_view::npos : end;
 }
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A valid integer or decimal form split into sign, whole digits without leading zeros and
 // fraction digits without trailing zeros; zero is never negative.

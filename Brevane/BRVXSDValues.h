@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,6 +9,12 @@
 // The XML Schema value spaces behind literal values: exact decimal numerals and the
 // date/time types. Lexical forms are ASCII; anything else is not a valid form.
 namespace xsdvalue {
+
+// The end of the ASCII digits from `i`; past an optional sign at `i`.
+size_t skipDigits(std::string_view text, size_t i);
+size_t skipSign(std::string_view text, size_t i);
+// Digits with an optional point, at least one digit in all, from `i`; the end, or npos.
+size_t decimalEnd(std::string_view text, size_t i);
 
 // Lexical spaces of xsd:integer, xsd:decimal, xsd:double/xsd:float and xsd:boolean.
 bool isIntegerForm(std::string_view form);
