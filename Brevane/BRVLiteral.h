@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "Brevane/BRVTerm.h"
-
 #include "Brevane/BRVXSDValues.h"
 
 // A literal: a lexical form with a language tag, a datatype IRI, or neither. A simple
@@ -54,7 +53,7 @@ class BRVLiteral final : public BRVTerm {
                                                                 const std::string* t2);
 
   // The canonical form of `value` in `datatype` when the datatype is supported; the form
-  // unchanged otherwise, and also when it is not wholly a number of its type ("abc", "12a").
+  // unchanged otherwise, and also when it is not a valid form of its type ("abc", "12a", "nan").
   // Integers and decimals are rewritten by their digits, so no value is ever rounded.
   static std::string canonicalLexicalForm(std::string value, const std::string& datatype);
 
@@ -91,9 +90,14 @@ class BRVLiteral final : public BRVTerm {
   bool isValidXSDDate() const { return date_ == DateType::Date && valid_; }
 
   bool isEqualTerm(const BRVTerm& other) const override;
+  // Equal terms, or equal values (see docs/ARCHITECTURE.md): numbers with promotion,
+  // booleans, dates and times of one type whose order is determinate.
   bool isValueEqual(const BRVTerm* other) const override;
   // Keeps compare(other, reverse) visible next to the override.
   using BRVTerm::compare;
+  // Simple literals first by form; then by datatype IRI, with the valid numbers as one
+  // group at xsd:decimal's place (exact values, NaN first); valid dates, times and booleans
+  // by value before the forms that are not valid; otherwise by form.
   int64_t compare(const BRVTerm* other) const override;
   bool effectiveBooleanValueWithError(Error* error) const override;
   BRVTermPtr copy() const override;
