@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <unicode/utf8.h>
 
-#include "Platform/Numbers.h"
-
 std::u16string utf8ToUtf16(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
@@ -156,9 +154,5 @@ std::string quotedPrefix(std::string_view text, size_t limit) {
   size_t end = limit;
   // Back to the first byte of a UTF-8 sequence.
   while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  std::string out(text.substr(0, end));
-  out += "... (";
-  out += formatUnsigned(text.size());
-  out += " bytes)";
-  return out;
+  return std::string(text.substr(0, end)) + "...";
 }

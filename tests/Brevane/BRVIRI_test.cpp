@@ -105,7 +105,7 @@ TEST(BRVIRI, LongTextsAreQuotedByTheirStart) {
     EXPECT_LT(line.size(), 1000u);
     EXPECT_TRUE(isValidUtf8(line));
   }
-  std::string quotedRest = " " + tail.substr(0, 254) + "... (1500257 bytes)";
+  std::string quotedRest = " " + tail.substr(0, 254) + "...";
   EXPECT_EQ(capture.lines()[0], "IRI initialization error: Unexpected content at end of IRI: " + quotedRest);
   EXPECT_TRUE(startsWith(capture.lines()[1], "failed to create IRI: <a xyyy"));
   Error error;
