@@ -132,6 +132,10 @@ TEST(BRVTerm, VariableComparisonsAreLogged) {
   EXPECT_EQ(x->compare(nullptr), 1);
   EXPECT_EQ(iri("x:a")->compare(iri("x:b").get()), -1);
   EXPECT_TRUE(log.lines().empty());
+  // Long printed forms are quoted by their start.
+  EXPECT_EQ(plain(std::string(100000, 'a').c_str())->compare(x.get()), -1);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0], "not the same type: \"" + std::string(255, 'a') + "... ?x");
 }
 
 TEST(BRVTerm, CopiesAreNewEqualObjects) {
