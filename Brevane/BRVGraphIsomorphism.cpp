@@ -49,13 +49,9 @@ using TermIds = std::unordered_map<BRVTermPtr, int32_t, BRVTermHash, BRVTermEqua
 // One side of the comparison.
 struct Side {
   std::vector<Slots> statements;
-  std::vector<int32_t> shapes;  // statement -> shape id
-  // statement -> its distinct blank nodes in order of first position, and how many
-  std::vector<std::array<int32_t, 4>> blanksOf;
-  std::vector<uint8_t> blankCount;
-  std::vector<BRVTermPtr> blanks;                 // index -> term, in order of first use
-  std::vector<std::vector<int32_t>> incident;     // blank -> statements naming it, once each
-  std::unordered_set<Slots, SlotsHash> lookup;    // the encoded statements
+  std::vector<int32_t> shapes;                  // statement -> shape id, shared by both sides
+  std::vector<BRVTermPtr> blanks;               // index -> term, in order of first use
+  std::unordered_set<Slots, SlotsHash> lookup;  // the encoded statements
 };
 
 class Encoder {
@@ -76,376 +72,498 @@ class Encoder {
           slots[q] = kEmpty;
         } else if (term->isBlank()) {
           auto [it, added] = blankIds.try_emplace(term, int32_t(side.blanks.size()));
-          if (added) {
-            side.blanks.push_back(term);
-            side.incident.emplace_back();
-          }
+          if (added) side.blanks.push_back(term);
           slots[q] = blankSlot(it->second);
         } else {
-          auto [it, added] = ground_.try_emplace(term, int32_t(ground_.size()));
-          (void)added;
-          slots[q] = it->second;
+          slots[q] = ground_.try_emplace(term, int32_t(ground_.size())).first->second;
         }
       }
-      const int32_t index = int32_t(side.statements.size());
+      // The shape: the statement with its blank nodes numbered in order of position, so that
+      // it also says which positions hold the same blank node.
       std::array<int32_t, 4> distinct{};
-      uint8_t count = 0;
+      int32_t count = 0;
       Slots shape = slots;
       for (size_t q = 0; q < 4; ++q) {
         if (!isBlankSlot(slots[q])) continue;
         int32_t blank = blankIndex(slots[q]);
-        uint8_t ordinal = 0;
-        while (ordinal < count && distinct[ordinal] != blank) ++ordinal;
-        if (ordinal == count) {
-          distinct[count++] = blank;
-          side.incident[size_t(blank)].push_back(index);
-        }
+        int32_t ordinal = 0;
+        while (ordinal < count && distinct[size_t(ordinal)] != blank) ++ordinal;
+        if (ordinal == count) distinct[size_t(count++)] = blank;
         shape[q] = blankSlot(ordinal);
       }
-      auto [shapeIt, added] = shapes_.try_emplace(shape, int32_t(shapes_.size()));
-      (void)added;
       side.statements.push_back(slots);
-      side.shapes.push_back(shapeIt->second);
-      side.blanksOf.push_back(distinct);
-      side.blankCount.push_back(count);
+      side.shapes.push_back(shapes_.try_emplace(shape, int32_t(shapes_.size())).first->second);
       side.lookup.insert(slots);
     }
     return side;
   }
-
-  size_t shapeCount() const { return shapes_.size(); }
 
  private:
   TermIds ground_;
   std::unordered_map<Slots, int32_t, SlotsHash> shapes_;
 };
 
-// Which positions of a statement hold the given blank node, as a bit mask.
-uint64_t positionsOf(const Slots& slots, int32_t blank) {
-  uint64_t mask = 0;
-  for (size_t q = 0; q < 4; ++q)
-    if (slots[q] == blankSlot(blank)) mask |= uint64_t(1) << q;
-  return mask;
-}
+// The statements of one side as a graph for colour refinement: blank nodes are the nodes 0
+// to n-1, statements the nodes n to n+m-1, and a blank node at position q of a statement is
+// an edge of kind q between the two.
+struct Graph {
+  int32_t blankCount = 0;
+  int32_t statementCount = 0;
+  std::vector<std::array<int32_t, 4>> at;  // statement -> blank at each position, or -1
+  std::vector<int32_t> occurrenceStart;    // (blank * 4 + q) -> start in `occurrences`
+  std::vector<int32_t> occurrences;        // statements naming the blank at q
 
-// Colours of blank nodes that an isomorphism must preserve: first the shapes of the
-// statements a node occurs in and at which positions, then, round by round, also the colours
-// of the blank nodes next to it. Both sides are refined together with the same function, so
-// a node and its image always share a colour.
-void refineColours(const Side& a, const Side& b, std::vector<uint64_t>& colourA,
-                   std::vector<uint64_t>& colourB) {
-  auto initial = [](const Side& side, std::vector<uint64_t>& colours) {
-    colours.assign(side.blanks.size(), 0);
-    std::vector<uint64_t> parts;
-    for (size_t v = 0; v < side.blanks.size(); ++v) {
-      parts.clear();
-      for (int32_t s : side.incident[v])
-        parts.push_back(mix(uint64_t(side.shapes[size_t(s)]) + 1,
-                            positionsOf(side.statements[size_t(s)], int32_t(v))));
-      std::sort(parts.begin(), parts.end());
-      uint64_t h = 0x51ed270b27a1f3c5ull;
-      for (uint64_t part : parts) h = mix(h, part);
-      colours[v] = h;
-    }
-  };
-  auto round = [](const Side& side, const std::vector<uint64_t>& colours) {
-    std::vector<uint64_t> next(colours.size());
-    std::vector<uint64_t> parts;
-    for (size_t v = 0; v < side.blanks.size(); ++v) {
-      parts.clear();
-      for (int32_t s : side.incident[v]) {
-        const Slots& slots = side.statements[size_t(s)];
-        uint64_t h = mix(uint64_t(side.shapes[size_t(s)]) + 1, positionsOf(slots, int32_t(v)));
-        for (uint8_t k = 0; k < side.blankCount[size_t(s)]; ++k)
-          h = mix(h, colours[size_t(side.blanksOf[size_t(s)][k])]);
-        parts.push_back(h);
+  explicit Graph(const Side& side) {
+    blankCount = int32_t(side.blanks.size());
+    statementCount = int32_t(side.statements.size());
+    at.resize(side.statements.size());
+    occurrenceStart.assign(size_t(blankCount) * 4 + 1, 0);
+    for (size_t s = 0; s < side.statements.size(); ++s)
+      for (size_t q = 0; q < 4; ++q) {
+        int32_t value = side.statements[s][q];
+        at[s][q] = isBlankSlot(value) ? blankIndex(value) : -1;
+        if (at[s][q] >= 0) ++occurrenceStart[size_t(at[s][q]) * 4 + q + 1];
       }
-      std::sort(parts.begin(), parts.end());
-      uint64_t h = colours[v];
-      for (uint64_t part : parts) h = mix(h, part);
-      next[v] = h;
-    }
-    return next;
-  };
-  auto classes = [](const std::vector<uint64_t>& x, const std::vector<uint64_t>& y) {
-    std::unordered_set<uint64_t> all(x.begin(), x.end());
-    all.insert(y.begin(), y.end());
-    return all.size();
-  };
-
-  initial(a, colourA);
-  initial(b, colourB);
-  size_t count = classes(colourA, colourB);
-  // Refinement can take as many rounds as a chain is long; the search prunes the rest, so a
-  // bounded number of rounds is enough.
-  const size_t total = colourA.size() + colourB.size();
-  for (int rounds = 0; rounds < 32 && count < total; ++rounds) {
-    auto nextA = round(a, colourA);
-    auto nextB = round(b, colourB);
-    size_t nextCount = classes(nextA, nextB);
-    if (nextCount == count) break;
-    colourA = std::move(nextA);
-    colourB = std::move(nextB);
-    count = nextCount;
+    for (size_t i = 1; i < occurrenceStart.size(); ++i) occurrenceStart[i] += occurrenceStart[i - 1];
+    occurrences.resize(size_t(occurrenceStart.back()));
+    std::vector<int32_t> fill(occurrenceStart.begin(), occurrenceStart.end() - 1);
+    for (size_t s = 0; s < at.size(); ++s)
+      for (size_t q = 0; q < 4; ++q)
+        if (at[s][q] >= 0) occurrences[size_t(fill[size_t(at[s][q]) * 4 + q]++)] = int32_t(s);
   }
-}
+  int32_t nodeCount() const { return blankCount + statementCount; }
+};
 
-// The backtracking search. Positions of the permutation are the second side's blank nodes
-// (Y) in order; the value at position i is the first side's blank node (X) that maps to
-// Y[i]. Trying positions in order and values in ascending order visits permutations in
-// lexicographic order, and every pruning below only drops permutations under which the
-// mapped first side cannot equal the second, so the first complete mapping found is the
-// first that an exhaustive enumeration would find.
-class Search {
+// What one side's refinement did, recorded on the first side and checked on the second:
+// every step depends only on cell positions, sizes and counts, so two sides that an
+// isomorphism relates take the same steps. A differing step rules out every mapping that
+// extends the choices made so far.
+class Trace {
  public:
-  Search(const Side& a, const Side& b, size_t shapeCount) : a_(a), b_(b) {
-    n_ = a.blanks.size();
-    assignedTo_.assign(n_, -1);
-    assignedX_.assign(n_, -1);
-    domains_.resize(n_);
-    queued_.assign(b.statements.size(), 0);
-    groupSize_.assign(shapeCount, 0);
-    for (size_t s = 0; s < a.statements.size(); ++s) {
-      ++groupSize_[size_t(a.shapes[s])];
-      group_[a.shapes[s]].push_back(int32_t(s));
-      for (uint8_t k = 0; k < a.blankCount[s]; ++k)
-        byShapeOrdinalNode_[nodeKey(a.shapes[s], k, a.blanksOf[s][k])].push_back(int32_t(s));
-    }
+  static Trace recording(std::vector<uint64_t>& into) {
+    Trace trace;
+    trace.record_ = &into;
+    return trace;
   }
-
-  // False when some invariant already rules out every mapping.
-  bool prepare() {
-    // A mapping carries statements of one shape onto statements of the same shape.
-    std::vector<size_t> shapesOfB(groupSize_.size(), 0);
-    for (int32_t shape : b_.shapes) ++shapesOfB[size_t(shape)];
-    if (shapesOfB != groupSize_) return false;
-
-    std::vector<uint64_t> colourA, colourB;
-    refineColours(a_, b_, colourA, colourB);
-    std::unordered_map<uint64_t, int32_t> classIds;
-    classOfX_.resize(n_);
-    classOfY_.resize(n_);
-    for (size_t x = 0; x < n_; ++x) {
-      auto [it, added] = classIds.try_emplace(colourA[x], int32_t(classIds.size()));
-      if (added) members_.emplace_back();
-      classOfX_[x] = it->second;
-      members_[size_t(it->second)].push_back(int32_t(x));  // ascending
+  static Trace checking(const std::vector<uint64_t>& against) {
+    Trace trace;
+    trace.expect_ = &against;
+    return trace;
+  }
+  bool push(uint64_t value) {
+    if (record_) {
+      record_->push_back(value);
+      return true;
     }
-    std::vector<size_t> sizesOfB(members_.size(), 0);
-    for (size_t y = 0; y < n_; ++y) {
-      auto it = classIds.find(colourB[y]);
-      if (it == classIds.end()) return false;
-      classOfY_[y] = it->second;
-      ++sizesOfB[size_t(it->second)];
-    }
-    for (size_t c = 0; c < members_.size(); ++c)
-      if (sizesOfB[c] != members_[c].size()) return false;
+    if (at_ >= expect_->size() || (*expect_)[at_] != value) return false;
+    ++at_;
     return true;
   }
+  bool complete() const { return record_ || at_ == expect_->size(); }
 
-  // The value at each position of the first mapping found, or none.
-  std::optional<std::vector<int32_t>> run() {
-    if (n_ == 0) return verifyAll() ? std::optional(std::vector<int32_t>()) : std::nullopt;
-    // Values are taken from the position's domain as it stood when the position was opened;
-    // everything deeper is undone before the next value is tried, so the domain reads the
-    // same each time and needs no copy.
-    struct Frame {
-      int32_t y;
-      size_t next = 0;
-      int32_t x = -1;
-      size_t mark = 0;
+ private:
+  std::vector<uint64_t>* record_ = nullptr;
+  const std::vector<uint64_t>* expect_ = nullptr;
+  size_t at_ = 0;
+};
+
+// An ordered partition of a graph's nodes into cells, refined until equitable: every node of
+// a cell has, for each kind of edge, as many neighbours in each cell as the others. Cells are
+// named by their first position in `lab`. Splits are recorded so that they can be undone.
+class Partition {
+ public:
+  explicit Partition(const Graph& graph) : graph_(graph) {
+    const size_t n = size_t(graph.nodeCount());
+    lab_.resize(n);
+    where_.resize(n);
+    cellOf_.resize(n);
+    cellEnd_.assign(n + 1, 0);
+    queued_.assign(n, 0);
+    count_.assign(n, 0);
+  }
+
+  // Blank nodes in one cell, statements in one cell per shape (ordered by shape id), then
+  // refined.
+  bool start(const std::vector<int32_t>& shapes, Trace& trace) {
+    const int32_t n = graph_.blankCount;
+    for (int32_t b = 0; b < n; ++b) lab_[size_t(b)] = b;
+    std::vector<int32_t> statements(size_t(graph_.statementCount));
+    for (int32_t s = 0; s < graph_.statementCount; ++s) statements[size_t(s)] = s;
+    std::stable_sort(statements.begin(), statements.end(),
+                     [&](int32_t x, int32_t y) { return shapes[size_t(x)] < shapes[size_t(y)]; });
+    for (size_t i = 0; i < statements.size(); ++i) lab_[size_t(n) + i] = n + statements[i];
+    for (size_t i = 0; i < lab_.size(); ++i) where_[size_t(lab_[i])] = int32_t(i);
+    if (!trace.push(uint64_t(n)) || !trace.push(statements.size())) return false;
+    auto open = [&](int32_t begin, int32_t end) {
+      cellEnd_[size_t(begin)] = end;
+      for (int32_t i = begin; i < end; ++i) cellOf_[size_t(lab_[size_t(i)])] = begin;
+      enqueue(begin);
     };
-    std::vector<Frame> stack;
-    stack.push_back(Frame{0});
-    while (!stack.empty()) {
-      Frame& frame = stack.back();
-      if (frame.x != -1) {
-        unassign(frame.y, frame.x, frame.mark);
-        frame.x = -1;
-      }
-      const int32_t y = frame.y;
-      const std::vector<int32_t>& items = domainItems(y);
-      while (frame.next < items.size() && assignedTo_[size_t(items[frame.next])] != -1) ++frame.next;
-      if (frame.next == items.size()) {
-        stack.pop_back();
-        continue;
-      }
-      const int32_t x = items[frame.next++];
-      frame.x = x;
-      frame.mark = trail_.size();
-      assign(y, x);
-      if (!mappedStatementsExist(x) || !propagate(y)) continue;
-      if (size_t(y) + 1 == n_) {
-        if (verifyAll()) return assignedX_;
-        continue;
-      }
-      stack.push_back(Frame{y + 1});
+    if (n > 0) {
+      open(0, n);
+      ++blankCells_;
     }
-    return std::nullopt;
+    for (size_t i = 0; i < statements.size();) {
+      size_t j = i;
+      while (j < statements.size() && shapes[size_t(statements[j])] == shapes[size_t(statements[i])]) ++j;
+      if (!trace.push(uint64_t(shapes[size_t(statements[i])])) || !trace.push(j - i)) return false;
+      open(n + int32_t(i), n + int32_t(j));
+      i = j;
+    }
+    return refine(trace);
+  }
+
+  // Puts the blank node in a cell of its own at the end of its cell, then refines.
+  bool individualize(int32_t blank, Trace& trace) {
+    const int32_t cell = cellOf_[size_t(blank)];
+    const int32_t end = cellEnd_[size_t(cell)];
+    if (!trace.push(uint64_t(cell)) || !trace.push(uint64_t(end - cell))) return false;
+    swapTo(blank, end - 1);
+    cellEnd_[size_t(cell)] = end - 1;
+    cellEnd_[size_t(end - 1)] = end;
+    cellOf_[size_t(blank)] = end - 1;
+    trail_.push_back(end - 1);
+    ++blankCells_;
+    enqueue(end - 1);
+    return refine(trace);
+  }
+
+  // Undoes the splits made since the trail had `mark` entries.
+  void undo(size_t mark) {
+    while (trail_.size() > mark) {
+      const int32_t cell = trail_.back();
+      trail_.pop_back();
+      const int32_t previous = cellOf_[size_t(lab_[size_t(cell - 1)])];
+      const int32_t end = cellEnd_[size_t(cell)];
+      cellEnd_[size_t(previous)] = end;
+      for (int32_t i = cell; i < end; ++i) cellOf_[size_t(lab_[size_t(i)])] = previous;
+      if (cell < graph_.blankCount) --blankCells_;
+    }
+  }
+
+  size_t mark() const { return trail_.size(); }
+  bool discrete() const { return blankCells_ == graph_.blankCount; }
+  int32_t at(int32_t position) const { return lab_[size_t(position)]; }
+  int32_t cellOf(int32_t node) const { return cellOf_[size_t(node)]; }
+  int32_t cellEnd(int32_t cell) const { return cellEnd_[size_t(cell)]; }
+  bool isCell(int32_t start, int32_t end) const {
+    return cellOf_[size_t(lab_[size_t(start)])] == start && cellEnd_[size_t(start)] == end;
+  }
+
+  // The first of the smallest cells of blank nodes with more than one member, or -1. Only
+  // for a partition that is never undone: the cells that can still be split are those that
+  // could be at the last call and those made since, so deep searches over many alike nodes
+  // do not scan every cell at every level.
+  int32_t targetCell() {
+    std::vector<int32_t> next;
+    auto consider = [&](int32_t cell) {
+      if (cell < graph_.blankCount && cellOf_[size_t(lab_[size_t(cell)])] == cell &&
+          cellEnd_[size_t(cell)] - cell > 1)
+        next.push_back(cell);
+    };
+    if (!scanned_) {
+      for (int32_t cell = 0; cell < graph_.blankCount; cell = cellEnd_[size_t(cell)]) consider(cell);
+      scanned_ = true;
+    } else {
+      for (int32_t cell : open_) consider(cell);
+      for (size_t i = trailSeen_; i < trail_.size(); ++i) consider(trail_[i]);
+    }
+    trailSeen_ = trail_.size();
+    std::sort(next.begin(), next.end());
+    open_ = std::move(next);
+    int32_t best = -1, bestSize = 0;
+    for (int32_t cell : open_) {
+      const int32_t size = cellEnd_[size_t(cell)] - cell;
+      if (best < 0 || size < bestSize) {
+        best = cell;
+        bestSize = size;
+      }
+    }
+    return best;
   }
 
  private:
-  // A domain is the whole colour class of its position until the search narrows it.
-  struct Domain {
-    bool whole = true;
-    std::vector<int32_t> items;  // ascending
-  };
-
-  static uint64_t nodeKey(int32_t shape, uint8_t ordinal, int32_t node) {
-    return (uint64_t(uint32_t(shape)) << 34) | (uint64_t(ordinal) << 32) | uint32_t(node);
+  void enqueue(int32_t cell) {
+    if (queued_[size_t(cell)]) return;
+    queued_[size_t(cell)] = 1;
+    queue_.push_back(cell);
   }
 
-  bool contains(int32_t y, int32_t x) const {
-    const Domain& d = domains_[size_t(y)];
-    if (d.whole) return classOfX_[size_t(x)] == classOfY_[size_t(y)];
-    return std::binary_search(d.items.begin(), d.items.end(), x);
-  }
-  size_t domainSize(int32_t y) const {
-    const Domain& d = domains_[size_t(y)];
-    return d.whole ? members_[size_t(classOfY_[size_t(y)])].size() : d.items.size();
-  }
-  const std::vector<int32_t>& domainItems(int32_t y) const {
-    const Domain& d = domains_[size_t(y)];
-    return d.whole ? members_[size_t(classOfY_[size_t(y)])] : d.items;
-  }
-  template <typename F>
-  void forEach(int32_t y, F&& f) const {
-    for (int32_t x : domainItems(y)) f(x);
-  }
-  // Whether X may still go to position y: in its domain and not taken by another position.
-  bool usable(int32_t y, int32_t x) const {
-    int32_t owner = assignedTo_[size_t(x)];
-    return (owner == -1 || owner == y) && contains(y, x);
+  void swapTo(int32_t node, int32_t position) {
+    const int32_t from = where_[size_t(node)];
+    const int32_t other = lab_[size_t(position)];
+    lab_[size_t(from)] = other;
+    where_[size_t(other)] = from;
+    lab_[size_t(position)] = node;
+    where_[size_t(node)] = position;
   }
 
-  void narrow(int32_t y, std::vector<int32_t> items) {
-    trail_.emplace_back(y, std::move(domains_[size_t(y)]));
-    domains_[size_t(y)] = Domain{false, std::move(items)};
-  }
-
-  void assign(int32_t y, int32_t x) {
-    assignedTo_[size_t(x)] = y;
-    assignedX_[size_t(y)] = x;
-    const Domain& d = domains_[size_t(y)];
-    if (d.whole || d.items.size() != 1) narrow(y, {x});
-  }
-
-  void unassign(int32_t y, int32_t x, size_t mark) {
-    while (trail_.size() > mark) {
-      domains_[size_t(trail_.back().first)] = std::move(trail_.back().second);
-      trail_.pop_back();
-    }
-    assignedTo_[size_t(x)] = -1;
-    assignedX_[size_t(y)] = -1;
-  }
-
-  Slots mapped(const Slots& slots) const {
-    Slots out = slots;
-    for (int32_t& value : out)
-      if (isBlankSlot(value)) value = blankSlot(assignedTo_[size_t(blankIndex(value))]);
-    return out;
-  }
-
-  // Every statement of the first side whose blank nodes are now all mapped must map onto a
-  // statement of the second.
-  bool mappedStatementsExist(int32_t x) const {
-    for (int32_t s : a_.incident[size_t(x)]) {
-      bool complete = true;
-      for (uint8_t k = 0; k < a_.blankCount[size_t(s)] && complete; ++k)
-        complete = assignedTo_[size_t(a_.blanksOf[size_t(s)][k])] != -1;
-      if (complete && !b_.lookup.count(mapped(a_.statements[size_t(s)]))) return false;
-    }
-    return true;
-  }
-
-  bool verifyAll() const {
-    if (a_.statements.size() != b_.statements.size()) return false;
-    for (const Slots& slots : a_.statements)
-      if (!b_.lookup.count(mapped(slots))) return false;
-    return true;
-  }
-
-  // Every statement of the second side is the image of a statement of the first with the
-  // same shape; keep in each domain only the values that such a statement still supports.
-  bool propagate(int32_t y) {
-    std::vector<int32_t> queue;
-    auto enqueue = [&](int32_t node, int32_t except) {
-      for (int32_t t : b_.incident[size_t(node)])
-        if (t != except && !queued_[size_t(t)]) {
-          queued_[size_t(t)] = 1;
-          queue.push_back(t);
-        }
-    };
-    enqueue(y, -1);
+  // Refines with the queued cells as splitters until the partition is equitable; the
+  // splitters' order is first in, first out, and of the parts of a split cell all but one
+  // largest part are queued, unless the cell was queued itself.
+  bool refine(Trace& trace) {
     bool ok = true;
-    while (!queue.empty()) {
-      int32_t t = queue.back();
-      queue.pop_back();
-      queued_[size_t(t)] = 0;
-      if (!ok) continue;
-      ok = revise(t, enqueue);
+    while (ok && head_ < queue_.size()) {
+      const int32_t splitter = queue_[head_++];
+      queued_[size_t(splitter)] = 0;
+      for (int q = 0; q < 4 && ok; ++q) ok = splitBy(splitter, q, trace);
     }
-    return ok;
+    for (size_t i = head_; i < queue_.size(); ++i) queued_[size_t(queue_[i])] = 0;
+    queue_.clear();
+    head_ = 0;
+    return ok && trace.complete();
   }
 
-  template <typename Enqueue>
-  bool revise(int32_t t, Enqueue& enqueue) {
-    const uint8_t count = b_.blankCount[size_t(t)];
-    const auto& ys = b_.blanksOf[size_t(t)];
-    const int32_t shape = b_.shapes[size_t(t)];
-    std::array<std::vector<int32_t>, 4>& support = support_;
-    for (uint8_t k = 0; k < count; ++k) support[k].clear();
-
-    auto consider = [&](int32_t s) {
-      const auto& xs = a_.blanksOf[size_t(s)];
-      for (uint8_t k = 0; k < count; ++k)
-        if (!usable(ys[k], xs[k])) return;
-      for (uint8_t k = 0; k < count; ++k) support[k].push_back(xs[k]);
+  // Counts, for every node, its edges of kind q into the splitter, and splits each cell
+  // whose nodes disagree.
+  bool splitBy(int32_t splitter, int q, Trace& trace) {
+    const int32_t n = graph_.blankCount;
+    touched_.clear();
+    auto touch = [&](int32_t node) {
+      if (count_[size_t(node)]++ == 0) touched_.push_back(node);
     };
-    // Walk the smaller of the shape's statements and the statements reachable from the
-    // tightest domain.
-    uint8_t tightest = 0;
-    for (uint8_t k = 1; k < count; ++k)
-      if (domainSize(ys[k]) < domainSize(ys[tightest])) tightest = k;
-    if (domainSize(ys[tightest]) < groupSize_[size_t(shape)]) {
-      forEach(ys[tightest], [&](int32_t x) {
-        auto it = byShapeOrdinalNode_.find(nodeKey(shape, tightest, x));
-        if (it == byShapeOrdinalNode_.end()) return;
-        for (int32_t s : it->second) consider(s);
-      });
+    const int32_t end = cellEnd_[size_t(splitter)];
+    if (splitter < n) {
+      for (int32_t i = splitter; i < end; ++i) {
+        const size_t slot = size_t(lab_[size_t(i)]) * 4 + size_t(q);
+        for (int32_t k = graph_.occurrenceStart[slot]; k < graph_.occurrenceStart[slot + 1]; ++k)
+          touch(n + graph_.occurrences[size_t(k)]);
+      }
     } else {
-      auto it = group_.find(shape);
-      if (it != group_.end())
-        for (int32_t s : it->second) consider(s);
-    }
-
-    for (uint8_t k = 0; k < count; ++k) {
-      auto& items = support[k];
-      if (items.empty()) return false;
-      std::sort(items.begin(), items.end());
-      items.erase(std::unique(items.begin(), items.end()), items.end());
-      if (items.size() < domainSize(ys[k])) {
-        narrow(ys[k], items);
-        enqueue(ys[k], t);
+      for (int32_t i = splitter; i < end; ++i) {
+        const int32_t blank = graph_.at[size_t(lab_[size_t(i)] - n)][size_t(q)];
+        if (blank >= 0) touch(blank);
       }
     }
+    if (touched_.empty()) return true;
+    if (!trace.push((uint64_t(uint32_t(splitter)) << 2 | uint64_t(q)) ^
+                    (uint64_t(touched_.size()) << 34)))
+      return reset(false);
+
+    std::sort(touched_.begin(), touched_.end(), [&](int32_t x, int32_t y) {
+      const int32_t cx = cellOf_[size_t(x)], cy = cellOf_[size_t(y)];
+      return cx != cy ? cx < cy : count_[size_t(x)] < count_[size_t(y)];
+    });
+    for (size_t i = 0; i < touched_.size();) {
+      const int32_t cell = cellOf_[size_t(touched_[i])];
+      size_t j = i;
+      while (j < touched_.size() && cellOf_[size_t(touched_[j])] == cell) ++j;
+      if (!splitCell(cell, i, j, trace)) return reset(false);
+      i = j;
+    }
+    return reset(true);
+  }
+
+  bool reset(bool result) {
+    for (int32_t node : touched_) count_[size_t(node)] = 0;
+    return result;
+  }
+
+  // Splits the cell by the counts of touched_[from, to) (ascending); untouched nodes count 0.
+  bool splitCell(int32_t cell, size_t from, size_t to, Trace& trace) {
+    const int32_t end = cellEnd_[size_t(cell)];
+    const int32_t touched = int32_t(to - from);
+    const int32_t untouched = end - cell - touched;
+    const uint32_t low = count_[size_t(touched_[from])], high = count_[size_t(touched_[to - 1])];
+    if (!trace.push(uint64_t(uint32_t(cell)) << 32 | uint32_t(touched)) ||
+        !trace.push(uint64_t(low) << 32 | high))
+      return false;
+    if (untouched == 0 && low == high) return true;
+
+    // The touched nodes go to the end of the cell in ascending count, the others stay in
+    // front.
+    for (int32_t k = 0; k < touched; ++k) swapTo(touched_[from + size_t(k)], end - touched + k);
+    std::vector<int32_t>& parts = parts_;
+    parts.clear();
+    if (untouched > 0) parts.push_back(cell);
+    for (size_t k = from; k < to; ++k)
+      if (k == from || count_[size_t(touched_[k])] != count_[size_t(touched_[k - 1])])
+        parts.push_back(end - touched + int32_t(k - from));
+    const bool wasQueued = queued_[size_t(cell)];
+    int32_t largest = -1, largestSize = -1;
+    for (size_t p = 0; p < parts.size(); ++p) {
+      const int32_t begin = parts[p];
+      const int32_t stop = p + 1 < parts.size() ? parts[p + 1] : end;
+      if (!trace.push(uint64_t(uint32_t(begin)) << 32 | uint32_t(stop - begin))) return false;
+      cellEnd_[size_t(begin)] = stop;
+      if (begin != cell) {
+        for (int32_t i = begin; i < stop; ++i) cellOf_[size_t(lab_[size_t(i)])] = begin;
+        trail_.push_back(begin);
+        if (begin < graph_.blankCount) ++blankCells_;
+      }
+      if (stop - begin > largestSize) {
+        largest = begin;
+        largestSize = stop - begin;
+      }
+    }
+    for (int32_t begin : parts)
+      if (wasQueued || begin != largest) enqueue(begin);
     return true;
+  }
+
+  const Graph& graph_;
+  std::vector<int32_t> lab_, where_, cellOf_, cellEnd_;
+  std::vector<int32_t> trail_;
+  int32_t blankCells_ = 0;
+  std::vector<int32_t> queue_;
+  size_t head_ = 0;
+  std::vector<char> queued_;
+  std::vector<uint32_t> count_;
+  std::vector<int32_t> touched_, parts_;
+  // For targetCell.
+  bool scanned_ = false;
+  std::vector<int32_t> open_;
+  size_t trailSeen_ = 0;
+};
+
+// The connected parts of a side (blank nodes linked by the statements that name them), each
+// described by the cells its nodes are in. An isomorphism maps each part onto a part with
+// the same description, so the two sides must have the same descriptions.
+std::vector<uint64_t> partDescriptions(const Graph& graph, const Partition& partition) {
+  const int32_t n = graph.blankCount;
+  std::vector<int32_t> parent(static_cast<size_t>(n));
+  for (int32_t b = 0; b < n; ++b) parent[size_t(b)] = b;
+  auto find = [&](int32_t b) {
+    while (parent[size_t(b)] != b) b = parent[size_t(b)] = parent[size_t(parent[size_t(b)])];
+    return b;
+  };
+  for (const auto& at : graph.at) {
+    int32_t first = -1;
+    for (int32_t b : at)
+      if (b >= 0) {
+        if (first < 0)
+          first = find(b);
+        else
+          parent[size_t(find(b))] = first;
+      }
+  }
+  std::unordered_map<int32_t, std::vector<int32_t>> cells;
+  for (int32_t b = 0; b < n; ++b) cells[find(b)].push_back(partition.cellOf(b));
+  for (int32_t s = 0; s < graph.statementCount; ++s)
+    for (int32_t b : graph.at[size_t(s)])
+      if (b >= 0) {
+        cells[find(b)].push_back(partition.cellOf(n + s));
+        break;
+      }
+  std::vector<uint64_t> descriptions;
+  descriptions.reserve(cells.size());
+  for (auto& [root, list] : cells) {
+    std::sort(list.begin(), list.end());
+    uint64_t h = mix(0x51ed270b27a1f3c5ull, list.size());
+    for (int32_t cell : list) h = mix(h, uint64_t(uint32_t(cell)));
+    descriptions.push_back(h);
+  }
+  std::sort(descriptions.begin(), descriptions.end());
+  return descriptions;
+}
+
+// Colour refinement with individualisation. The first side follows one path: at each level
+// it individualises the first node of its first smallest non-singleton cell. The second side
+// tries each node of the matching cell in turn, refining after each choice and backtracking
+// as soon as its refinement departs from the first side's. When the first side's partition
+// is discrete the correspondence of positions is a bijection, which is checked against the
+// statements themselves.
+class Search {
+ public:
+  Search(const Side& a, const Side& b)
+      : a_(a), b_(b), graphA_(a), graphB_(b), pa_(graphA_), pb_(graphB_) {}
+
+  // The image of each of the first side's blank nodes, or none.
+  std::optional<std::vector<int32_t>> run() {
+    traces_.emplace_back();
+    Trace record = Trace::recording(traces_[0]);
+    if (!pa_.start(a_.shapes, record)) return std::nullopt;
+    Trace check = Trace::checking(traces_[0]);
+    if (!pb_.start(b_.shapes, check)) return std::nullopt;
+    if (partDescriptions(graphA_, pa_) != partDescriptions(graphB_, pb_)) return std::nullopt;
+
+    struct Level {
+      int32_t cell, end;
+      size_t mark;                      // the second side's trail before this level's choice
+      int32_t first;                    // the first choice, tried before any list is made
+      std::vector<int32_t> candidates;  // the others, made only once the first one failed
+      size_t next = 0;
+      bool listed = false;
+    };
+    // The second side's levels of choice; it stands at the depth of `levels`, its
+    // refinement matching the first side's so far.
+    std::vector<Level> levels;
+    for (;;) {
+      const size_t depth = levels.size();
+      bool descend = false;
+      if (depth + 1 > targets_.size()) extendFirstSide();
+      if (targets_[depth] < 0) {
+        if (auto images = leaf()) return images;
+      } else {
+        const int32_t cell = targets_[depth];
+        const int32_t end = targetEnds_[depth];
+        if (pb_.isCell(cell, end)) {
+          levels.push_back(Level{cell, end, pb_.mark(), pb_.at(cell), {}, 0, false});
+          descend = true;
+        }
+      }
+      // Try the next candidate of the deepest level, backtracking over exhausted levels.
+      bool moved = false;
+      while (!levels.empty() && !moved) {
+        Level& level = levels.back();
+        pb_.undo(level.mark);
+        int32_t y;
+        if (descend) {
+          y = level.first;
+          descend = false;
+        } else {
+          if (!level.listed) {
+            for (int32_t i = level.cell; i < level.end; ++i)
+              if (pb_.at(i) != level.first) level.candidates.push_back(pb_.at(i));
+            level.listed = true;
+          }
+          if (level.next == level.candidates.size()) {
+            levels.pop_back();
+            continue;
+          }
+          y = level.candidates[level.next++];
+        }
+        Trace trace = Trace::checking(traces_[levels.size()]);
+        moved = pb_.individualize(y, trace);
+      }
+      if (!moved) return std::nullopt;
+    }
+  }
+
+ private:
+  // Takes the first side one level deeper along its path (or marks its end).
+  void extendFirstSide() {
+    const int32_t cell = pa_.targetCell();
+    targets_.push_back(cell);
+    targetEnds_.push_back(cell < 0 ? -1 : pa_.cellEnd(cell));
+    if (cell < 0) return;
+    traces_.emplace_back();
+    Trace record = Trace::recording(traces_.back());
+    pa_.individualize(pa_.at(cell), record);
+  }
+
+  std::optional<std::vector<int32_t>> leaf() const {
+    if (!pb_.discrete()) return std::nullopt;
+    const int32_t n = graphA_.blankCount;
+    std::vector<int32_t> images(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) images[size_t(pa_.at(i))] = pb_.at(i);
+    for (const Slots& slots : a_.statements) {
+      Slots mapped = slots;
+      for (int32_t& value : mapped)
+        if (isBlankSlot(value)) value = blankSlot(images[size_t(blankIndex(value))]);
+      if (!b_.lookup.count(mapped)) return std::nullopt;
+    }
+    return images;
   }
 
   const Side& a_;
   const Side& b_;
-  size_t n_ = 0;
-  std::vector<int32_t> classOfX_, classOfY_;
-  std::vector<std::vector<int32_t>> members_;
-  std::vector<Domain> domains_;
-  std::vector<std::pair<int32_t, Domain>> trail_;
-  std::vector<int32_t> assignedTo_;  // X -> position, or -1
-  std::vector<int32_t> assignedX_;   // position -> X, or -1
-  std::vector<size_t> groupSize_;
-  std::unordered_map<int32_t, std::vector<int32_t>> group_;
-  std::unordered_map<uint64_t, std::vector<int32_t>> byShapeOrdinalNode_;
-  std::vector<char> queued_;
-  std::array<std::vector<int32_t>, 4> support_;
+  Graph graphA_, graphB_;
+  Partition pa_, pb_;
+  // The first side's path: per level, the trace of its refinement and the cell it chooses
+  // from next (-1 once discrete).
+  std::vector<std::vector<uint64_t>> traces_;
+  std::vector<int32_t> targets_, targetEnds_;
 };
 
 bool isBlankStatement(const BRVStatement& statement) {
@@ -528,14 +646,12 @@ std::optional<BRVBijection> BRVGraphIsomorphism::findBijectionFrom(const BRVStat
   // A one-to-one mapping of blank nodes maps distinct statements to distinct statements.
   if (a.statements.size() != b.statements.size()) return std::nullopt;
 
-  Search search(a, b, encoder.shapeCount());
-  if (!search.prepare()) return std::nullopt;
-  auto values = search.run();
-  if (!values) return std::nullopt;
+  auto images = Search(a, b).run();
+  if (!images) return std::nullopt;
   BRVBijection bijection;
-  bijection.reserve(values->size());
-  for (size_t i = 0; i < values->size(); ++i)
-    bijection.insert({a.blanks[size_t((*values)[i])], b.blanks[i]});
+  bijection.reserve(images->size());
+  for (size_t i = 0; i < images->size(); ++i)
+    bijection.insert({a.blanks[i], b.blanks[size_t((*images)[i])]});
   return bijection;
 }
 
@@ -573,17 +689,22 @@ bool constructPermutation(const std::vector<bool>& used, std::span<int32_t> perm
                           int32_t position, uint64_t largest, const BRVPermutationBlock& block) {
   // Guard the buffer: a position past its end would write outside it.
   if (position < 0 || uint64_t(position) > largest || largest >= permutation.size()) return false;
-  for (uint64_t i = 0; i <= largest; ++i) {
-    if (i < used.size() && used[i]) continue;
-    std::vector<bool> next = used;
-    if (next.size() <= largest) next.resize(largest + 1, false);
-    next[i] = true;
-    permutation[size_t(position)] = int32_t(i);
-    if (uint64_t(position) < largest) {
-      if (constructPermutation(next, permutation, position + 1, largest, block)) return true;
-    } else {
-      return block && block(std::span<const int32_t>(permutation.data(), largest + 1));
-    }
-  }
+  // The free indexes in ascending order; the positions to fill take them in every order.
+  std::vector<int32_t> free;
+  for (uint64_t i = 0; i <= largest; ++i)
+    if (i >= used.size() || !used[i]) free.push_back(int32_t(i));
+  const size_t slots = size_t(largest) - size_t(position) + 1;
+  if (free.size() < slots) return false;
+  // Iterative, so that long permutations need no deep stack: the first `slots` entries are
+  // the arrangement, and reversing the unused rest before each step makes next_permutation
+  // give the next arrangement in lexicographic order.
+  const std::span<const int32_t> whole(permutation.data(), size_t(largest) + 1);
+  const auto middle = free.begin() + std::ptrdiff_t(slots);
+  do {
+    std::copy(free.begin(), middle, permutation.begin() + position);
+    if (block && block(whole)) return true;
+    if (!block) return false;
+    std::reverse(middle, free.end());
+  } while (std::next_permutation(free.begin(), free.end()));
   return false;
 }

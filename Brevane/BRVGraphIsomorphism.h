@@ -40,10 +40,11 @@ class BRVGraphIsomorphism {
     return graphEnumerator(drain(first), drain(second), canonicalize, reason);
   }
 
-  // The first bijection, in the lexicographic order of the permutations of the first side's
-  // blank nodes (in the order the statements name them), under which the first set maps
-  // onto the second; none when there is none. The search backtracks and prunes, so ordinary
-  // data does not take factorial time.
+  // A bijection of the blank nodes of `from` onto those of `to` under which the first set
+  // maps onto the second, or none when there is none. Any such bijection may come back. The
+  // search refines colours of blank nodes by the statements around them and, where that
+  // leaves alike nodes, fixes one node at a time and refines again, backtracking when the
+  // two sides part; the bijection found is checked against the statements.
   static std::optional<BRVBijection> findBijectionFrom(const BRVStatementSet& from,
                                                        const BRVStatementSet& to);
 

@@ -42,6 +42,44 @@ BRVQueryBindings::BRVQueryBindings(std::vector<Entry> entries) {
   entries_ = std::make_shared<const std::vector<Entry>>(std::move(unique));
 }
 
+std::optional<BRVQueryBindings> BRVQueryBindings::withDistinctNames(std::vector<Entry>&& entries,
+                                                                    size_t* duplicate) {
+  bool ready = true;
+  for (size_t i = 1; i < entries.size() && ready; ++i) ready = entries[i - 1].first < entries[i].first;
+  if (!ready && entries.size() <= 16) {
+    // Rows are mostly short: compare pairs, then sort in place.
+    for (size_t i = 1; i < entries.size(); ++i)
+      for (size_t j = 0; j < i; ++j)
+        if (entries[i].first == entries[j].first) {
+          if (duplicate) *duplicate = i;
+          return std::nullopt;
+        }
+    for (size_t i = 1; i < entries.size(); ++i)
+      for (size_t j = i; j > 0 && entries[j].first < entries[j - 1].first; --j)
+        std::swap(entries[j], entries[j - 1]);
+  } else if (!ready) {
+    // Sort positions rather than entries, so that a repeat can be told by where it stood.
+    std::vector<size_t> order(entries.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return entries[a].first < entries[b].first; });
+    size_t first = entries.size();
+    for (size_t i = 1; i < order.size(); ++i)
+      if (entries[order[i]].first == entries[order[i - 1]].first) first = std::min(first, order[i]);
+    if (first < entries.size()) {
+      if (duplicate) *duplicate = first;
+      return std::nullopt;
+    }
+    std::vector<Entry> sorted;
+    sorted.reserve(entries.size());
+    for (size_t i : order) sorted.push_back(std::move(entries[i]));
+    entries.clear();
+    return BRVQueryBindings(std::make_shared<const std::vector<Entry>>(std::move(sorted)));
+  }
+  if (entries.empty()) return BRVQueryBindings();
+  return BRVQueryBindings(std::make_shared<const std::vector<Entry>>(std::move(entries)));
+}
+
 const std::vector<BRVQueryBindings::Entry>& BRVQueryBindings::entries() const {
   return entries_ ? *entries_ : emptyEntries();
 }

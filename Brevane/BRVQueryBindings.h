@@ -22,6 +22,11 @@ class BRVQueryBindings {
   explicit BRVQueryBindings(std::vector<Entry> entries);
   BRVQueryBindings(std::initializer_list<Entry> entries)
       : BRVQueryBindings(std::vector<Entry>(entries)) {}
+  // A row of entries whose names are all distinct, sorted once; none when a name repeats,
+  // with `duplicate` (when given) set to the position of the first entry that repeats an
+  // earlier name, and the entries left as they were. The entries must hold terms.
+  static std::optional<BRVQueryBindings> withDistinctNames(std::vector<Entry>&& entries,
+                                                           size_t* duplicate = nullptr);
 
   // The term bound to `name`, or null.
   BRVTermPtr objectForKey(std::string_view name) const;

@@ -9,55 +9,65 @@
 #include "Brevane/BRVIRI.h"
 #include "Brevane/BRVLiteral.h"
 #include "Platform/Format.h"
+#include "Platform/Numbers.h"
+#include "Platform/Text.h"
 
 namespace {
 
 using json = nlohmann::json;
 
-// The truth of a string as the system reads one: leading white space skipped, then "Y", "y",
-// "T" or "t", or a number whose first significant digit is not zero.
-bool stringBoolValue(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' ||
-                             text[i] == '\r' || text[i] == '\f' || text[i] == '\v'))
-    ++i;
-  if (i == text.size()) return false;
-  char c = text[i];
-  if (c == 'Y' || c == 'y' || c == 'T' || c == 't') return true;
-  if (c == '+' || c == '-') ++i;
-  while (i < text.size() && text[i] == '0') ++i;
-  return i < text.size() && text[i] >= '1' && text[i] <= '9';
+// A member name as a JSON Pointer reference token.
+std::string pointerToken(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    if (c == '~')
+      out += "~0";
+    else if (c == '/')
+      out += "~1";
+    else
+      out += c;
+  }
+  return out;
 }
 
 // Reads the document in one pass of parser events, building terms and rows as they come
-// instead of a tree of the whole document. What a tree reader would decide from the whole
-// document (a "boolean" member wins over everything else, whenever it comes) is decided at
-// the end.
+// instead of a tree of the whole document. What needs the whole document (whether a
+// "boolean" member stands beside "results") is decided at the end. Where the shape is wrong
+// the first fault found is kept, with the JSON Pointer of where it is.
 class ResultsReader {
  public:
-  enum class Failure { None, Shape, Term };
+  enum class Failure { None, Shape, Term, Duplicate, Literal };
+
+  // With `capture`, the term object with that ordinal is also built as a tree, to be printed
+  // in an error message.
+  explicit ResultsReader(std::optional<size_t> capture = std::nullopt) : capture_(capture) {}
 
   // Parser callbacks.
-  bool null() { return scalar(Scalar::Other); }
+  bool null() {
+    if (capture_) keep(json());
+    return scalar(Scalar::Other, "null");
+  }
   bool boolean(bool value) {
-    scalarBool_ = value;
-    return scalar(Scalar::Bool);
+    if (capture_) keep(json(value));
+    scalarAnswer_ = value;
+    return scalar(Scalar::Bool, value ? "true" : "false");
   }
   bool number_integer(json::number_integer_t value) {
-    scalarBool_ = value != 0;
-    return scalar(Scalar::Number);
+    if (capture_) keep(json(value));
+    return integer(value == 0 || value == 1, value == 1, formatInteger(value));
   }
   bool number_unsigned(json::number_unsigned_t value) {
-    scalarBool_ = value != 0;
-    return scalar(Scalar::Number);
+    if (capture_) keep(json(value));
+    return integer(value <= 1, value == 1, formatUnsigned(value));
   }
-  bool number_float(json::number_float_t value, const json::string_t&) {
-    scalarBool_ = value != 0;
-    return scalar(Scalar::Number);
+  bool number_float(json::number_float_t value, const json::string_t& text) {
+    if (capture_) keep(json(value));
+    return scalar(Scalar::Other, text);
   }
-  bool binary(json::binary_t&) { return scalar(Scalar::Other); }
+  bool binary(json::binary_t&) { return scalar(Scalar::Other, "binary"); }
   bool string(json::string_t& value);
   bool key(json::string_t& name) {
+    if (capturing() && !captureStack_.empty()) captureKey_ = name;
     key_ = std::move(name);
     return true;
   }
@@ -74,57 +84,100 @@ class ResultsReader {
   std::optional<std::string> syntaxError_;
   bool topLevelScalar_ = false;
   bool topLevelArray_ = false;
+  bool sawHead_ = false, sawResults_ = false;
   std::optional<bool> boolean_;
   std::optional<std::string> booleanFailure_;
+  long booleanFailureCode_ = 0;
   std::vector<std::string> variables_;
   std::optional<std::string> headFailure_;
   std::vector<BRVQueryBindings> rows_;
   Failure resultsFailure_ = Failure::None;
-  std::string resultsFailureMessage_;
-  // Where the first bad term object is: its binding object and member name.
-  size_t failedRow_ = 0;
-  std::string failedMember_;
-  // How deeply the bad term object nests, so that printing it stays cheap and shallow.
-  size_t failedDepth_ = 0;
+  std::string resultsFailureMessage_;  // what is wrong, or for a term the term's ordinal
+  std::string resultsFailurePath_;
+  size_t failedTerm_ = 0;
+  // The captured term object, once complete; `captureTooDeep_` when it nests too deeply
+  // to print.
+  std::optional<json> captured_;
+  bool captureTooDeep_ = false;
 
  private:
   enum class Frame : uint8_t { Root, Head, Vars, Results, Bindings, Binding, Term, Skip };
   enum class Slot : uint8_t {
     TopLevel, Boolean, Head, Results, Vars, VarName, Bindings, Binding, Term, TermMember, Ignored
   };
-  enum class Scalar : uint8_t { Bool, Number, Other };
+  enum class Scalar : uint8_t { Bool, Other };
 
   Slot slot() const;
-  bool scalar(Scalar kind);
+  bool scalar(Scalar kind, std::string_view text);
+  bool integer(bool isAnswer, bool answer, std::string text) {
+    if (slot() == Slot::Boolean) {
+      if (isAnswer) {
+        scalarAnswer_ = answer;
+        return scalar(Scalar::Bool, text);
+      }
+      failAnswer(text);
+      return true;
+    }
+    return scalar(Scalar::Other, text);
+  }
   bool open(bool object);
   bool close();
   void termMember(json::string_t* value);
   void finishTerm();
-  void failShape(std::optional<std::string>& place, const char* message) {
+  void finishBinding();
+
+  std::string bindingPath() const { return "/results/bindings/" + formatUnsigned(bindingIndex_); }
+  std::string termPath() const {
+    return bindingPath() + "/" + pointerToken(BRVSPARQLResultsParser::boundedForMessage(termName_));
+  }
+  void failShape(std::optional<std::string>& place, const std::string& message) {
     if (!place) place = message;
   }
-  void failResults(Failure failure, const char* message) {
+  void failAnswer(std::string_view text) {
+    boolean_.reset();
+    booleanFailure_ = stringWithFormat("invalid answer %@ at /boolean",
+                                       BRVSPARQLResultsParser::boundedForMessage(text));
+    booleanFailureCode_ = BRVSPARQLResultsErrorInvalidBoolean;
+  }
+  void failResults(Failure failure, std::string message, std::string path) {
     if (resultsFailure_ != Failure::None) return;
     resultsFailure_ = failure;
-    resultsFailureMessage_ = message;
+    resultsFailureMessage_ = std::move(message);
+    resultsFailurePath_ = std::move(path);
   }
-  void failTerm() {
+  void failTerm(std::string reason = {}, Failure failure = Failure::Term) {
     if (resultsFailure_ != Failure::None) return;
-    resultsFailure_ = Failure::Term;
-    failedRow_ = bindingIndex_;
-    failedMember_ = termName_;
-    failedDepth_ = termDepth_;
+    failResults(failure, std::move(reason), termPath());
+    failedTerm_ = termOrdinal_;
   }
+
+  // Capture of one term object. Every scalar is kept until the next, in case it is one
+  // inside the term object or the term itself.
+  void keep(json value) {
+    if (capturing())
+      captureValue(std::move(value));
+    else
+      scalar_ = std::move(value);
+  }
+  bool capturing() const { return capturingNow_; }
+  void startCapture() {
+    if (capture_ && *capture_ == termOrdinal_) capturingNow_ = true;
+  }
+  void captureValue(json value);
+  void captureOpen(bool object);
+  void captureClose();
 
   std::vector<Frame> frames_;
   std::string key_;
-  bool scalarBool_ = false;
+  bool scalarAnswer_ = false;
+  size_t varIndex_ = 0;
 
   // The binding object being read.
   size_t bindingIndex_ = 0;
   std::vector<BRVQueryBindings::Entry> row_;
   // The term object being read.
   std::string termName_;
+  size_t termOrdinal_ = 0;  // counts every term, from 1
   // Reused from term to term, so that their buffers are too (and the JSON reader keeps its).
   struct Member {
     std::string text;
@@ -132,8 +185,14 @@ class ResultsReader {
   };
   Member type_, value_, language_, datatype_;
   bool termMalformed_ = false;
-  size_t termStart_ = 0;
-  size_t termDepth_ = 0;
+  std::string termDuplicate_;
+
+  std::optional<size_t> capture_;
+  json scalar_;
+  bool capturingNow_ = false;
+  std::vector<json*> captureStack_;
+  std::string captureKey_;
+  size_t captureDepth_ = 0;
 };
 
 ResultsReader::Slot ResultsReader::slot() const {
@@ -162,39 +221,47 @@ ResultsReader::Slot ResultsReader::slot() const {
   return Slot::Ignored;
 }
 
-// A value that is neither an object nor an array, nor a string.
-bool ResultsReader::scalar(Scalar kind) {
+// A value that is neither an object nor an array (`text` is how it reads).
+bool ResultsReader::scalar(Scalar kind, std::string_view text) {
   switch (slot()) {
     case Slot::TopLevel:
       topLevelScalar_ = true;
       break;
     case Slot::Boolean:
-      if (kind == Scalar::Other) {
-        boolean_.reset();
-        booleanFailure_ = "\"boolean\" is neither a boolean, a number nor a string";
-      } else {
-        boolean_ = scalarBool_;
+      if (kind == Scalar::Bool) {
+        boolean_ = scalarAnswer_;
         booleanFailure_.reset();
+      } else {
+        failAnswer(text);
       }
       break;
     case Slot::Head:
-      headFailure_ = "\"head\" is not an object";
+      sawHead_ = true;
+      headFailure_ = "\"head\" is not an object at /head";
       break;
     case Slot::Vars:
+      failShape(headFailure_, "\"vars\" is not an array of strings at /head/vars");
+      break;
     case Slot::VarName:
-      failShape(headFailure_, "\"vars\" is not an array of strings");
+      failShape(headFailure_,
+                "\"vars\" is not an array of strings at /head/vars/" + formatUnsigned(varIndex_));
+      ++varIndex_;
       break;
     case Slot::Results:
-      failResults(Failure::Shape, "\"results\" is not an object");
+      sawResults_ = true;
+      failResults(Failure::Shape, "\"results\" is not an object", "/results");
       break;
     case Slot::Bindings:
-      failResults(Failure::Shape, "\"bindings\" is not an array");
+      failResults(Failure::Shape, "\"bindings\" is not an array", "/results/bindings");
       break;
     case Slot::Binding:
-      failResults(Failure::Shape, "a binding is not an object");
+      failResults(Failure::Shape, "a binding is not an object", bindingPath());
+      ++bindingIndex_;
       break;
     case Slot::Term:
       termName_ = std::move(key_);
+      ++termOrdinal_;
+      if (capture_ && *capture_ == termOrdinal_) captured_ = std::move(scalar_);
       failTerm();
       break;
     case Slot::TermMember:
@@ -207,19 +274,25 @@ bool ResultsReader::scalar(Scalar kind) {
 }
 
 bool ResultsReader::string(json::string_t& value) {
+  if (capture_) keep(json(value));
   switch (slot()) {
     case Slot::Boolean:
-      boolean_ = stringBoolValue(value);
-      booleanFailure_.reset();
+      if (auto answer = BRVSPARQLResultsParser::booleanAnswer(value)) {
+        boolean_ = *answer;
+        booleanFailure_.reset();
+      } else {
+        failAnswer(BRVSPARQLResultsParser::quotedForMessage(value));
+      }
       return true;
     case Slot::VarName:
       variables_.push_back(std::move(value));
+      ++varIndex_;
       return true;
     case Slot::TermMember:
       termMember(&value);
       return true;
     default:
-      return scalar(Scalar::Other);
+      return scalar(Scalar::Other, value);
   }
 }
 
@@ -234,6 +307,7 @@ void ResultsReader::termMember(json::string_t* value) {
   else if (key_ == "datatype")
     field = &datatype_;
   if (!field) return;
+  if (field->present && termDuplicate_.empty()) termDuplicate_ = key_;
   if (value) {
     field->text.assign(*value);
     field->present = true;
@@ -243,6 +317,7 @@ void ResultsReader::termMember(json::string_t* value) {
 }
 
 bool ResultsReader::open(bool object) {
+  if (capturing()) captureOpen(object);
   Frame frame = Frame::Skip;
   switch (slot()) {
     case Slot::TopLevel:
@@ -253,55 +328,68 @@ bool ResultsReader::open(bool object) {
       break;
     case Slot::Boolean:
       boolean_.reset();
-      booleanFailure_ = "\"boolean\" is neither a boolean, a number nor a string";
+      booleanFailure_ = "\"boolean\" is neither a boolean, a number nor a string at /boolean";
+      booleanFailureCode_ = BRVSPARQLResultsErrorInvalidDocument;
       break;
     case Slot::Head:
       // A repeated member counts once: the last one.
+      sawHead_ = true;
       variables_.clear();
       headFailure_.reset();
+      varIndex_ = 0;
       if (object)
         frame = Frame::Head;
       else
-        headFailure_ = "\"head\" is not an object";
+        headFailure_ = "\"head\" is not an object at /head";
       break;
     case Slot::Vars:
+      varIndex_ = 0;
       if (!object)
         frame = Frame::Vars;
       else
-        failShape(headFailure_, "\"vars\" is not an array of strings");
+        failShape(headFailure_, "\"vars\" is not an array of strings at /head/vars");
       break;
     case Slot::VarName:
-      failShape(headFailure_, "\"vars\" is not an array of strings");
+      failShape(headFailure_,
+                "\"vars\" is not an array of strings at /head/vars/" + formatUnsigned(varIndex_));
+      ++varIndex_;
       break;
     case Slot::Results:
+      sawResults_ = true;
       rows_.clear();
       bindingIndex_ = 0;
       resultsFailure_ = Failure::None;
       if (object)
         frame = Frame::Results;
       else
-        failResults(Failure::Shape, "\"results\" is not an object");
+        failResults(Failure::Shape, "\"results\" is not an object", "/results");
       break;
     case Slot::Bindings:
+      bindingIndex_ = 0;
       if (!object)
         frame = Frame::Bindings;
       else
-        failResults(Failure::Shape, "\"bindings\" is not an array");
+        failResults(Failure::Shape, "\"bindings\" is not an array", "/results/bindings");
       break;
     case Slot::Binding:
       if (object) {
         frame = Frame::Binding;
         row_.clear();
       } else {
-        failResults(Failure::Shape, "a binding is not an object");
+        failResults(Failure::Shape, "a binding is not an object", bindingPath());
+        ++bindingIndex_;
       }
       break;
     case Slot::Term:
       termName_ = std::move(key_);
+      ++termOrdinal_;
+      startCapture();
+      if (capturing()) captureOpen(object);
       if (object) {
         frame = Frame::Term;
         type_.present = value_.present = language_.present = datatype_.present = false;
         termMalformed_ = false;
+        termDuplicate_.clear();
       } else {
         failTerm();
       }
@@ -313,27 +401,17 @@ bool ResultsReader::open(bool object) {
       break;
   }
   frames_.push_back(frame);
-  if (frame == Frame::Term) {
-    termStart_ = frames_.size();
-    termDepth_ = 1;
-  } else if (termStart_ && frames_.size() >= termStart_) {
-    termDepth_ = std::max(termDepth_, frames_.size() - termStart_ + 1);
-  }
   return true;
 }
 
 bool ResultsReader::close() {
   Frame frame = frames_.back();
   frames_.pop_back();
+  if (capturing()) captureClose();
   if (frame == Frame::Term) {
     finishTerm();
-    termStart_ = 0;
   } else if (frame == Frame::Binding) {
-    size_t size = row_.size();
-    if (resultsFailure_ == Failure::None) rows_.emplace_back(std::move(row_));
-    // The next row is likely as long as this one.
-    row_ = {};
-    row_.reserve(size);
+    finishBinding();
     ++bindingIndex_;
   }
   return true;
@@ -341,6 +419,10 @@ bool ResultsReader::close() {
 
 void ResultsReader::finishTerm() {
   if (resultsFailure_ != Failure::None) return;
+  if (!termDuplicate_.empty()) {
+    failTerm(stringWithFormat("two \"%@\" members", termDuplicate_));
+    return;
+  }
   BRVTermPtr term;
   if (!termMalformed_ && type_.present && value_.present) {
     const std::string& type = type_.text;
@@ -348,13 +430,14 @@ void ResultsReader::finishTerm() {
     if (type == "uri") {
       term = BRVIRI::initWithValue(value);
     } else if (type == "literal" || type == "typed-literal") {
-      // A language tag wins over a datatype in this format.
-      if (language_.present)
-        term = BRVLiteral::initWithValueLanguage(value, language_.text);
-      else if (datatype_.present)
-        term = BRVLiteral::initWithValueDatatype(value, datatype_.text);
-      else
-        term = BRVLiteral::initWithValue(value);
+      std::string problem;
+      term = BRVSPARQLResultsParser::literalTerm(value, language_.present ? &language_.text : nullptr,
+                                                 datatype_.present ? &datatype_.text : nullptr,
+                                                 problem);
+      if (!term) {
+        failTerm(std::move(problem), Failure::Literal);
+        return;
+      }
     } else if (type == "bnode") {
       term = BRVBlank::initWithValue(value);
     }
@@ -363,30 +446,87 @@ void ResultsReader::finishTerm() {
     failTerm();
     return;
   }
-  BRVSPARQLResultsParser::addBinding(row_, std::move(termName_), std::move(term));
+  row_.emplace_back(std::move(termName_), std::move(term));
 }
 
-// The printed form of the term object that could not be read, found again in a tree of the
-// document: only on failure, so the fast path keeps no copies.
-std::string termObjectText(std::string_view data, size_t row, const std::string& member,
-                           size_t depth) {
-  // Printing recurses into nested values.
-  if (depth > 64) return "(a value nested too deeply to print)";
-  json document = json::parse(data.begin(), data.end(), nullptr, false);
-  const json* results = document.is_object() && document.contains("results")
-                            ? &document["results"]
-                            : nullptr;
-  if (results && results->is_object() && results->contains("bindings")) {
-    const json& bindings = (*results)["bindings"];
-    if (bindings.is_array() && row < bindings.size()) {
-      const json& binding = bindings[row];
-      if (binding.is_object() && binding.contains(member)) return binding[member].dump();
-    }
+void ResultsReader::finishBinding() {
+  const size_t size = row_.size();
+  if (resultsFailure_ == Failure::None) {
+    size_t duplicate = 0;
+    auto row = BRVQueryBindings::withDistinctNames(std::move(row_), &duplicate);
+    if (row)
+      rows_.push_back(std::move(*row));
+    else
+      failResults(Failure::Duplicate,
+                  stringWithFormat("duplicate binding %@",
+                                   BRVSPARQLResultsParser::quotedForMessage(row_[duplicate].first)),
+                  bindingPath() + "/" +
+                      pointerToken(BRVSPARQLResultsParser::boundedForMessage(row_[duplicate].first)));
   }
-  return "(null)";
+  // The next row is likely as long as this one.
+  row_ = {};
+  row_.reserve(size);
+}
+
+void ResultsReader::captureValue(json value) {
+  if (captureStack_.empty()) {
+    captured_ = std::move(value);
+    capturingNow_ = false;
+    return;
+  }
+  if (captureDepth_ > captureStack_.size()) return;  // below the depth that is kept
+  json& top = *captureStack_.back();
+  if (top.is_object())
+    top[captureKey_] = std::move(value);
+  else
+    top.push_back(std::move(value));
+}
+
+void ResultsReader::captureOpen(bool object) {
+  // Printing recurses into nested values: keep only what prints cheaply.
+  constexpr size_t kDepth = 64;
+  json value = object ? json::object() : json::array();
+  ++captureDepth_;
+  if (captureDepth_ > kDepth) {
+    captureTooDeep_ = true;
+    return;
+  }
+  if (captureStack_.empty()) {
+    captured_ = std::move(value);
+    captureStack_.push_back(&*captured_);
+    return;
+  }
+  json& top = *captureStack_.back();
+  json* child;
+  if (top.is_object()) {
+    top[captureKey_] = std::move(value);
+    child = &top[captureKey_];
+  } else {
+    top.push_back(std::move(value));
+    child = &top.back();
+  }
+  captureStack_.push_back(child);
+}
+
+void ResultsReader::captureClose() {
+  if (captureDepth_ <= captureStack_.size()) captureStack_.pop_back();
+  if (--captureDepth_ == 0) capturingNow_ = false;
+}
+
+// The printed form of the term object with the given ordinal, read again from the document:
+// only on failure, so the fast path keeps no copies.
+std::string termObjectText(std::string_view data, size_t ordinal) {
+  ResultsReader reader(ordinal);
+  json::sax_parse(data.begin(), data.end(), &reader);
+  if (reader.captureTooDeep_) return "(a value nested too deeply to print)";
+  return reader.captured_
+             ? BRVSPARQLResultsParser::boundedForMessage(reader.captured_->dump(), 256)
+             : "(null)";
 }
 
 bool fail(Error* error, long code, std::string message) {
+  // Error texts are UTF-8 whatever bytes the document held.
+  if (!isValidUtf8(message)) message = utf16ToUtf8(utf8ToUtf16(message));
   logMessage(message);
   if (error) *error = BRVSPARQLResultsXMLParserError(code, std::move(message));
   return false;
@@ -454,37 +594,47 @@ bool BRVSPARQLResultsJSONParser::readDocument(std::string_view data, BRVStringSe
     return fail(error, BRVSPARQLResultsErrorInvalidJSON,
                 stringWithFormat("SPARQL-JSON Parsing error: %@", reason));
   };
-  auto shapeError = [&](const std::string& reason) {
-    return fail(error, BRVSPARQLResultsErrorInvalidDocument,
-                stringWithFormat("SPARQL-JSON Parsing error: %@", reason));
+  auto shapeError = [&](const std::string& reason, long code = BRVSPARQLResultsErrorInvalidDocument) {
+    return fail(error, code, stringWithFormat("SPARQL-JSON Parsing error: %@", reason));
   };
 
-  if (reader.syntaxError_) return parseError(*reader.syntaxError_);
+  // The JSON reader's message quotes the token it stopped in, which may be long.
+  if (reader.syntaxError_) return parseError(boundedForMessage(*reader.syntaxError_, 256));
   // Only an object or an array is a JSON document here.
   if (reader.topLevelScalar_) return parseError("the top-level value is neither an object nor an array");
   if (reader.topLevelArray_) return shapeError("the top-level value is not an object");
 
-  if (reader.booleanFailure_) return shapeError(*reader.booleanFailure_);
+  if (reader.booleanFailure_) return shapeError(*reader.booleanFailure_, reader.booleanFailureCode_);
   if (reader.boolean_) {
+    if (reader.sawResults_) return shapeError("\"boolean\" beside \"results\"");
     rows.emplace_back(BRVQueryBindings{
         {std::string(kBRVBooleanResultKey),
          *reader.boolean_ ? BRVLiteral::trueLiteral() : BRVLiteral::falseLiteral()}});
     return true;
   }
+  if (!reader.sawHead_ && !reader.sawResults_)
+    return shapeError("the document has no \"head\", \"results\" or \"boolean\"");
 
   if (reader.headFailure_) return shapeError(*reader.headFailure_);
   for (auto& name : reader.variables_) variables.insert(std::move(name));
 
+  const std::string where = " at " + reader.resultsFailurePath_;
   switch (reader.resultsFailure_) {
     case ResultsReader::Failure::None:
       break;
     case ResultsReader::Failure::Shape:
-      return shapeError(reader.resultsFailureMessage_);
+      return shapeError(reader.resultsFailureMessage_ + where);
+    case ResultsReader::Failure::Duplicate:
+      return shapeError(reader.resultsFailureMessage_ + where, BRVSPARQLResultsErrorDuplicateBinding);
+    case ResultsReader::Failure::Literal:
+      return shapeError(reader.resultsFailureMessage_ + where, BRVSPARQLResultsErrorInvalidLiteral);
     case ResultsReader::Failure::Term:
+      if (!reader.resultsFailureMessage_.empty())
+        return fail(error, BRVSPARQLResultsErrorInvalidTerm,
+                    stringWithFormat("SPARQL-JSON Parsing error: %@", reader.resultsFailureMessage_ + where));
       return fail(error, BRVSPARQLResultsErrorInvalidTerm,
                   stringWithFormat("Can't turn JSON object into an RDF Term: %@",
-                                   termObjectText(data, reader.failedRow_, reader.failedMember_,
-                                                  reader.failedDepth_)));
+                                   termObjectText(data, reader.failedTerm_)) + where);
   }
   rows = std::move(reader.rows_);
   return true;

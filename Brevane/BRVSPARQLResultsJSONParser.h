@@ -12,10 +12,11 @@
 
 class BRVIRI;
 
-// Reads SPARQL 1.1 Query Results JSON documents. A language tag wins over a datatype in
-// this format. A document that cannot be read (not JSON, not shaped as results, a term
-// object that makes no term) yields no rows: the enumerator form returns null, the callback
-// form false with an error in the results readers' domain; either way the cause is logged.
+// Reads SPARQL 1.1 Query Results JSON documents. A document that cannot be read (not JSON,
+// not shaped as results, a term object that makes no term, a binding given twice, a boolean
+// answer that is no xsd:boolean form) yields no rows: the enumerator form returns null, the
+// callback form false with an error in the results readers' domain whose message names the
+// JSON Pointer of the fault; either way the cause is logged.
 class BRVSPARQLResultsJSONParser final : public BRVSPARQLResultsParser {
  public:
   BRVSPARQLResultsJSONParser() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,8 +27,17 @@ class BRVSPARQLResultsParser : public BRVParser {
   virtual bool parseResultsFromData(std::string_view data, BRVStringSet& variables,
                                     const BRVBindingsBlock& block, Error* error) = 0;
 
-  // Adds a binding to a row being built, keeping the row in name order; a later binding of
-  // the same name replaces the earlier one.
-  static void addBinding(std::vector<BRVQueryBindings::Entry>& row, std::string name,
-                         BRVTermPtr term);
+  // What both formats share.
+  // The answer of a boolean document: the xsd:boolean forms ("true", "false", "1", "0")
+  // after white space is collapsed; none for anything else.
+  static std::optional<bool> booleanAnswer(std::string_view text);
+  // The literal of a lexical form with an optional language tag and datatype. A tag wins
+  // over a datatype (a tagged literal's datatype is rdf:langString); an empty tag, or
+  // rdf:langString without a tag, makes no literal and sets `problem`.
+  static BRVTermPtr literalTerm(std::string value, const std::string* language,
+                                const std::string* datatype, std::string& problem);
+  // A text as an error message shows it: at most a bounded prefix, then "...".
+  static std::string boundedForMessage(std::string_view text, size_t limit = 64);
+  // The same in double quotes.
+  static std::string quotedForMessage(std::string_view text);
 };

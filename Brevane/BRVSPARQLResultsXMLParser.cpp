@@ -13,9 +13,23 @@
 
 namespace {
 
-const char* attributeNamed(const char** attributes, const char* name) {
+// Attribute names come as the element names do (see the header): an unprefixed one as
+// written, xml:lang as the XML namespace, the separator, "lang" and its prefix.
+constexpr std::string_view kXMLLang = "http://www.w3.org/XML/1998/namespace\x01lang";
+
+const char* attributeNamed(const char** attributes, std::string_view name) {
   for (const char** a = attributes; a && *a; a += 2)
-    if (std::strcmp(a[0], name) == 0) return a[1];
+    if (a[0] == name) return a[1];
+  return nullptr;
+}
+
+const char* xmlLangAttribute(const char** attributes) {
+  for (const char** a = attributes; a && *a; a += 2) {
+    std::string_view candidate(a[0]);
+    if (candidate.starts_with(kXMLLang) &&
+        (candidate.size() == kXMLLang.size() || candidate[kXMLLang.size()] == '\x01'))
+      return a[1];
+  }
   return nullptr;
 }
 
@@ -41,7 +55,10 @@ Error xmlParserError(XML_Parser parser) {
 }
 
 struct ExpatParser {
-  XML_Parser parser = XML_ParserCreate(nullptr);
+  explicit ExpatParser(XML_Parser created) : parser(created) {}
+  ExpatParser(const ExpatParser&) = delete;
+  ExpatParser& operator=(const ExpatParser&) = delete;
+  XML_Parser parser;
   ~ExpatParser() {
     if (parser) XML_ParserFree(parser);
   }
@@ -108,25 +125,23 @@ bool BRVSPARQLResultsXMLParser::readDocument(std::string_view data, BRVStringSet
   variables_ = &variables;
   results_.clear();
   result_.clear();
-  inResult_ = false;
+  bindingLocations_.clear();
   currentVariable_.reset();
-  bindingNameMissing_ = false;
   currentValue_.clear();
   collecting_ = false;
   hasDatatype_ = hasLanguage_ = false;
   open_.clear();
 
-  // Namespace processing stays off so that names arrive as written; expat's defaults load
-  // no DTD and no external entity.
-  ExpatParser expat;
+  // Names in a namespace arrive as namespace, separator, local name and prefix. The
+  // separator cannot occur in XML 1.0 text.
+  ExpatParser expat(XML_ParserCreateNS(nullptr, '\x01'));
   if (!expat.parser) throw std::bad_alloc();
+  XML_SetReturnNSTriplet(expat.parser, 1);
   XML_SetUserData(expat.parser, this);
   XML_SetElementHandler(expat.parser, &startElementHandler, &endElementHandler);
   XML_SetCharacterDataHandler(expat.parser, &characterDataHandler);
-  // Whatever else the document holds goes here and is dropped. Having this handler also
-  // keeps references to entities declared in the document from being expanded: a results
-  // document has no use for them, and they could only inflate or forge its text.
-  XML_SetDefaultHandler(expat.parser, [](void*, const char*, int) {});
+  XML_SetStartDoctypeDeclHandler(expat.parser, &startDoctypeHandler);
+  expat_ = expat.parser;
 
   // expat takes lengths as int.
   constexpr size_t kChunk = size_t{1} << 30;
@@ -143,11 +158,13 @@ bool BRVSPARQLResultsXMLParser::readDocument(std::string_view data, BRVStringSet
     offset += length;
   } while (offset < data.size());
 
-  if (failed) {
+  // A stop the reader asked for has its own error already.
+  if (failed && XML_GetErrorCode(expat.parser) != XML_ERROR_ABORTED) {
     Error error = xmlParserError(expat.parser);
     logFormat("XML parse error: %@", error);
     parseError_ = std::move(error);
   }
+  expat_ = nullptr;
   variables_ = nullptr;
   currentValue_.clear();
   currentValue_.shrink_to_fit();
@@ -173,39 +190,123 @@ void BRVSPARQLResultsXMLParser::characterDataHandler(void* self, const char* tex
       std::string_view(text, static_cast<size_t>(length)));
 }
 
-BRVSPARQLResultsXMLParser::Element BRVSPARQLResultsXMLParser::elementNamed(const char* name) {
-  switch (name[0]) {
-    case 'b':
-      if (std::strcmp(name, "binding") == 0) return Element::Binding;
-      if (std::strcmp(name, "bnode") == 0) return Element::Bnode;
-      if (std::strcmp(name, "boolean") == 0) return Element::Boolean;
-      break;
-    case 'h':
-      if (std::strcmp(name, "head") == 0) return Element::Head;
-      break;
-    case 'l':
-      if (std::strcmp(name, "literal") == 0) return Element::Literal;
-      if (std::strcmp(name, "link") == 0) return Element::Link;
-      break;
-    case 'r':
-      if (std::strcmp(name, "result") == 0) return Element::Result;
-      if (std::strcmp(name, "results") == 0) return Element::Results;
-      break;
-    case 's':
-      if (std::strcmp(name, "sparql") == 0) return Element::Sparql;
-      break;
-    case 'u':
-      if (std::strcmp(name, "uri") == 0) return Element::Uri;
-      break;
-    case 'v':
-      if (std::strcmp(name, "variable") == 0) return Element::Variable;
-      break;
+void BRVSPARQLResultsXMLParser::startDoctypeHandler(void* self, const char* name, const char*,
+                                                    const char*, int) {
+  // Results documents never need a document type, and its entities could only forge or
+  // inflate their text: refuse it before anything in it is read.
+  auto* reader = static_cast<BRVSPARQLResultsXMLParser*>(self);
+  reader->recordError(BRVSPARQLResultsErrorDocumentType,
+                      stringWithFormat("Unexpected document type declaration <!DOCTYPE %@>",
+                                       boundedForMessage(name)));
+  XML_StopParser(static_cast<XML_Parser>(reader->expat_), XML_FALSE);
+}
+
+BRVSPARQLResultsXMLParser::Element BRVSPARQLResultsXMLParser::elementNamed(const char* name,
+                                                                           std::string& written,
+                                                                           bool& foreign) {
+  foreign = false;
+  const char* separator = std::strchr(name, '\x01');
+  std::string_view local = separator ? std::string_view(separator + 1) : std::string_view(name);
+  std::string_view prefix;
+  if (size_t second = local.find('\x01'); second != std::string_view::npos) {
+    prefix = local.substr(second + 1);
+    local = local.substr(0, second);
   }
+  // Only messages show the name.
+  written = boundedForMessage(prefix.empty() ? std::string(local)
+                                             : std::string(prefix) + ":" + std::string(local));
+
+  static const std::pair<std::string_view, Element> kElements[] = {
+      {"sparql", Element::Sparql},   {"head", Element::Head},       {"variable", Element::Variable},
+      {"link", Element::Link},       {"results", Element::Results}, {"result", Element::Result},
+      {"binding", Element::Binding}, {"uri", Element::Uri},         {"bnode", Element::Bnode},
+      {"literal", Element::Literal}, {"boolean", Element::Boolean},
+  };
+  Element element = Element::Other;
+  for (const auto& [text, kind] : kElements)
+    if (local == text) element = kind;
+  const bool inNamespace =
+      separator && std::string_view(name, size_t(separator - name)) == kBRVSPARQLResultsNamespace;
+  if (inNamespace) return element;
+  foreign = element != Element::Other;
   return Element::Other;
 }
 
+std::string BRVSPARQLResultsXMLParser::misplacement(Element element,
+                                                    const std::string& written) const {
+  if (open_.empty())
+    return element == Element::Sparql
+               ? std::string()
+               : stringWithFormat("Unexpected XML tag <%@> as the document element", written);
+  const Open& parent = open_.back();
+  auto inside = [&] {
+    return stringWithFormat("Unexpected XML tag <%@> inside <%@>", written, parent.name);
+  };
+  switch (element) {
+    case Element::Head:
+    case Element::Results:
+    case Element::Boolean:
+      if (parent.element != Element::Sparql) return inside();
+      // One head, then one body: results or a boolean.
+      if (!parent.body.empty())
+        return stringWithFormat("Unexpected XML tag <%@> after <%@>", written, parent.body);
+      if (element == Element::Head && parent.hasHead)
+        return stringWithFormat("Unexpected XML tag <%@> after another", written);
+      return {};
+    case Element::Variable:
+      return parent.element == Element::Head ? std::string() : inside();
+    case Element::Link:
+      return parent.element == Element::Head || parent.element == Element::Results ? std::string()
+                                                                                   : inside();
+    case Element::Result:
+      return parent.element == Element::Results ? std::string() : inside();
+    case Element::Binding:
+      return parent.element == Element::Result ? std::string() : inside();
+    case Element::Uri:
+    case Element::Bnode:
+    case Element::Literal:
+      if (parent.element != Element::Binding) return inside();
+      if (parent.hasTerm)
+        return stringWithFormat("Unexpected XML tag <%@>: <%@> has a term already", written,
+                                parent.name);
+      return {};
+    case Element::Sparql:
+    case Element::Other:
+      return inside();
+  }
+  return inside();
+}
+
 void BRVSPARQLResultsXMLParser::didStartElement(const char* name, const char** attributes) {
-  Element element = elementNamed(name);
+  std::string written;
+  bool foreign = false;
+  const Element element = elementNamed(name, written, foreign);
+  const Location where = location();
+  Open frame{element, written, false, false, false, {}, 0, 0};
+  frame.line = where.line;
+  frame.column = where.column;
+  if (element == Element::Other) {
+    recordError(BRVSPARQLResultsErrorUnexpectedStartTag,
+                foreign ? stringWithFormat("Unexpected XML tag <%@> (not in the namespace %@)",
+                                           written, kBRVSPARQLResultsNamespace)
+                        : stringWithFormat("Unexpected XML tag <%@>", written));
+    open_.push_back(std::move(frame));
+    return;
+  }
+  if (std::string why = misplacement(element, written); !why.empty()) {
+    recordError(BRVSPARQLResultsErrorUnexpectedStartTag, std::move(why));
+    frame.misplaced = true;
+    open_.push_back(std::move(frame));
+    return;
+  }
+  if (!open_.empty()) {
+    Open& parent = open_.back();
+    if (element == Element::Head) parent.hasHead = true;
+    if (element == Element::Results || element == Element::Boolean) parent.body = written;
+    if (parent.element == Element::Binding) parent.hasTerm = true;
+  }
+  open_.push_back(std::move(frame));
+
   switch (element) {
     case Element::Variable:
       if (const char* variable = attributeNamed(attributes, "name"))
@@ -213,134 +314,171 @@ void BRVSPARQLResultsXMLParser::didStartElement(const char* name, const char** a
       break;
     case Element::Result:
       result_.clear();
-      inResult_ = true;
+      bindingLocations_.clear();
       break;
     case Element::Boolean:
-      currentValue_.clear();
-      collecting_ = true;
-      result_.clear();
-      inResult_ = true;
-      break;
-    case Element::Binding:
-      if (const char* variable = attributeNamed(attributes, "name")) {
-        currentVariable_ = variable;
-        bindingNameMissing_ = false;
-      } else {
-        currentVariable_.reset();
-        bindingNameMissing_ = true;
-        recordError(BRVSPARQLResultsErrorMissingBindingName,
-                    "Missing name attribute in XML tag <binding>");
-      }
-      break;
     case Element::Uri:
     case Element::Bnode:
       currentValue_.clear();
       collecting_ = true;
+      break;
+    case Element::Binding:
+      if (const char* variable = attributeNamed(attributes, "name")) {
+        currentVariable_ = variable;
+        currentBinding_ = where;
+      } else {
+        currentVariable_.reset();
+        recordError(BRVSPARQLResultsErrorMissingBindingName,
+                    "Missing name attribute in XML tag <binding>");
+      }
       break;
     case Element::Literal:
       currentValue_.clear();
       collecting_ = true;
       setAttribute(datatype_, hasDatatype_, attributeNamed(attributes, "datatype"));
-      setAttribute(language_, hasLanguage_, attributeNamed(attributes, "xml:lang"));
+      setAttribute(language_, hasLanguage_, xmlLangAttribute(attributes));
       break;
-    case Element::Link:
-      // Links to metadata are part of the format in the head and in the results.
-      if (!open_.empty() && (open_.back() == Element::Head || open_.back() == Element::Results))
-        break;
-      element = Element::Other;
-      [[fallthrough]];
-    case Element::Other:
-      recordError(BRVSPARQLResultsErrorUnexpectedStartTag,
-                  stringWithFormat("Unexpected XML tag <%@>", name));
-      break;
-    case Element::Results:
-    case Element::Head:
     case Element::Sparql:
+    case Element::Head:
+    case Element::Link:
+    case Element::Results:
+    case Element::Other:
       break;
   }
-  open_.push_back(element);
 }
 
 void BRVSPARQLResultsXMLParser::didEndElement(const char* name) {
   // End tags match their start tags (the XML parser sees to that), so the open element says
   // what is closing.
-  Element element = elementNamed(name);
-  if (!open_.empty()) {
-    element = open_.back();
+  Open frame;
+  if (open_.empty()) {
+    bool foreign = false;
+    frame.element = elementNamed(name, frame.name, foreign);
+  } else {
+    frame = std::move(open_.back());
     open_.pop_back();
   }
-  switch (element) {
+  // Errors point at where the element starts.
+  const Location start{frame.line, frame.column};
+  if (frame.element == Element::Other) {
+    recordErrorAt(BRVSPARQLResultsErrorUnexpectedEndTag,
+                  stringWithFormat("Unexpected XML tag </%@>", frame.name), start);
+    return;
+  }
+  if (frame.misplaced) return;
+  // After an error the document is lost: only its structure is still checked.
+  if (parseError_) {
+    collecting_ = false;
+    return;
+  }
+  switch (frame.element) {
     case Element::Uri:
       collecting_ = false;
-      storeTerm(BRVIRI::initWithValue(std::move(currentValue_)), name);
+      storeTerm(BRVIRI::initWithValue(std::move(currentValue_)));
       currentValue_.clear();
       break;
     case Element::Bnode:
       collecting_ = false;
-      storeTerm(BRVBlank::initWithValue(std::move(currentValue_)), name);
+      storeTerm(BRVBlank::initWithValue(std::move(currentValue_)));
       currentValue_.clear();
       break;
     case Element::Literal: {
       collecting_ = false;
-      // A datatype wins over a language tag in this format.
-      BRVTermPtr literal;
-      if (hasDatatype_)
-        literal = BRVLiteral::initWithValueDatatype(std::move(currentValue_), datatype_);
-      else if (hasLanguage_)
-        literal = BRVLiteral::initWithValueLanguage(std::move(currentValue_), language_);
-      else
-        literal = BRVLiteral::initWithValue(std::move(currentValue_));
+      std::string problem;
+      BRVTermPtr literal = literalTerm(std::move(currentValue_), hasLanguage_ ? &language_ : nullptr,
+                                       hasDatatype_ ? &datatype_ : nullptr, problem);
       currentValue_.clear();
-      storeTerm(std::move(literal), name);
+      if (!literal) {
+        recordErrorAt(BRVSPARQLResultsErrorInvalidLiteral,
+                      stringWithFormat("Invalid XML tag <%@>: %@", frame.name, problem), start);
+        break;
+      }
+      storeTerm(std::move(literal));
       break;
     }
-    case Element::Boolean:
+    case Element::Boolean: {
       collecting_ = false;
-      addBinding(result_, std::string(kBRVBooleanResultKey),
-                 BRVLiteral::initWithValueDatatype(std::move(currentValue_), xsd::boolean));
+      std::optional<bool> answer = booleanAnswer(currentValue_);
+      if (!answer) {
+        recordErrorAt(BRVSPARQLResultsErrorInvalidBoolean,
+                      stringWithFormat("Invalid answer %@ in XML tag <%@>",
+                                       quotedForMessage(currentValue_), frame.name),
+                      start);
+      } else {
+        result_.clear();
+        result_.emplace_back(std::string(kBRVBooleanResultKey),
+                             *answer ? BRVLiteral::trueLiteral() : BRVLiteral::falseLiteral());
+        finishResult();
+      }
       currentValue_.clear();
-      finishResult();
       break;
+    }
     case Element::Result:
       finishResult();
       break;
-    case Element::Other:
-      recordError(BRVSPARQLResultsErrorUnexpectedEndTag,
-                  stringWithFormat("Unexpected XML tag </%@>", name));
-      break;
     case Element::Sparql:
+      if (!frame.hasHead && frame.body.empty())
+        recordErrorAt(BRVSPARQLResultsErrorInvalidDocument,
+                      stringWithFormat("XML tag <%@> without <head>, <results> or <boolean>",
+                                       frame.name),
+                      start);
+      break;
     case Element::Head:
     case Element::Variable:
     case Element::Link:
     case Element::Results:
     case Element::Binding:
+    case Element::Other:
       break;
   }
 }
 
-void BRVSPARQLResultsXMLParser::storeTerm(BRVTermPtr term, const char* element) {
-  // A term outside a result element has no row to go into.
-  if (!inResult_) return;
-  if (!currentVariable_) {
-    // A nameless binding has been reported already.
-    if (!bindingNameMissing_)
-      recordError(BRVSPARQLResultsErrorMissingBindingName,
-                  stringWithFormat("Missing binding name for XML tag <%@>", element));
-    return;
-  }
-  addBinding(result_, *currentVariable_, std::move(term));
+void BRVSPARQLResultsXMLParser::storeTerm(BRVTermPtr term) {
+  // A binding without a name has been reported at its start.
+  if (!currentVariable_) return;
+  result_.emplace_back(*currentVariable_, std::move(term));
+  bindingLocations_.push_back(currentBinding_);
 }
 
 void BRVSPARQLResultsXMLParser::finishResult() {
-  size_t size = result_.size();
-  results_.emplace_back(std::move(result_));
+  const size_t size = result_.size();
+  const std::vector<Location> locations = std::move(bindingLocations_);
+  bindingLocations_.clear();
+  std::vector<BRVQueryBindings::Entry> entries = std::move(result_);
   // The next row is likely as long as this one.
   result_ = {};
   result_.reserve(size);
-  inResult_ = false;
+  size_t duplicate = 0;
+  auto row = BRVQueryBindings::withDistinctNames(std::move(entries), &duplicate);
+  if (!row) {
+    // Refused entries stay where they were.
+    recordErrorAt(BRVSPARQLResultsErrorDuplicateBinding,
+                  stringWithFormat("Duplicate binding name %@ in XML tag <result>",
+                                   quotedForMessage(entries[duplicate].first)),
+                  duplicate < locations.size() ? locations[duplicate] : Location());
+    return;
+  }
+  results_.push_back(std::move(*row));
+}
+
+BRVSPARQLResultsXMLParser::Location BRVSPARQLResultsXMLParser::location() const {
+  if (!expat_) return {};
+  auto parser = static_cast<XML_Parser>(expat_);
+  return {XML_GetCurrentLineNumber(parser), XML_GetCurrentColumnNumber(parser) + 1};
 }
 
 void BRVSPARQLResultsXMLParser::recordError(long code, std::string message) {
+  recordErrorAt(code, std::move(message), location());
+}
+
+void BRVSPARQLResultsXMLParser::recordErrorAt(long code, std::string message, Location where) {
   // Parsing goes on; the last error recorded is the one reported.
-  parseError_ = BRVSPARQLResultsXMLParserError(code, std::move(message));
+  if (where.line > 0)
+    message += stringWithFormat(" at line %lu, column %lu", where.line, where.column);
+  BRVSPARQLResultsXMLParserError error(code, std::move(message));
+  if (where.line > 0) {
+    error.userInfo()["line"] = where.line;
+    error.userInfo()["column"] = where.column;
+  }
+  parseError_ = std::move(error);
 }

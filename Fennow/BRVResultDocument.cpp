@@ -8,6 +8,7 @@
 #include "Brevane/BRVSPARQLResultsXMLParser.h"
 #include "Brevane/BRVVariable.h"
 #include "Fennow/BRVResultsTableModel.h"
+#include "Fennow/BRVResultsTableView.h"
 #include "Fennow/BRVSPARQLApplicationDelegate.h"
 #include "Fennow/Documents/BRVAlert.h"
 #include "Platform/ExtendedAttributes.h"
@@ -24,7 +25,7 @@ BRVResultDocument::~BRVResultDocument() = default;
 
 std::unique_ptr<QMainWindow> BRVResultDocument::makeWindow() {
   auto window = std::make_unique<QMainWindow>();
-  tableView_ = new QTableView(window.get());
+  tableView_ = new BRVResultsTableView(&table_, window.get());
   tableView_->setObjectName(QStringLiteral("tableView"));
   model_ = new BRVResultsTableModel(&table_, this);
   tableView_->setModel(model_);
@@ -39,7 +40,6 @@ std::unique_ptr<QMainWindow> BRVResultDocument::makeWindow() {
   header->setSectionsClickable(true);
   header->setSortIndicatorShown(false);
   header->setHighlightSections(true);
-  header->setSectionResizeMode(QHeaderView::Stretch);
   connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
     const auto& names = model_->columnNames();
     if (section >= 0 && static_cast<size_t>(section) < names.size())

@@ -11,7 +11,7 @@
 
 class BRVResultsTableModel;
 
-class QTableView;
+class BRVResultsTableView;
 
 // A results document: the solutions of a query as a table with one column per variable,
 // sorted by a click on a column header and saved as SPARQL results XML.
@@ -32,7 +32,7 @@ class BRVResultDocument : public BRVDocument {
   explicit BRVResultDocument(QString type);
   ~BRVResultDocument() override;
 
-  QTableView* tableView() const { return tableView_; }
+  BRVResultsTableView* tableView() const { return tableView_; }
   const BRVResultsTable& table() const { return table_; }
   const std::optional<Origin>& origin() const { return origin_; }
   void setOrigin(std::optional<Origin> origin) { origin_ = std::move(origin); }
@@ -57,6 +57,6 @@ class BRVResultDocument : public BRVDocument {
 
   BRVResultsTable table_;
   std::optional<Origin> origin_;
-  QTableView* tableView_ = nullptr;
+  BRVResultsTableView* tableView_ = nullptr;
   BRVResultsTableModel* model_ = nullptr;
 };

@@ -42,6 +42,17 @@ bool isURICharacter(char c) {
   return isUnreserved(c) || std::string_view(":/?#[]@!$&'()*+,;=").find(c) != std::string_view::npos;
 }
 
+// URLs are often typed or pasted with blanks around them, which are not part of them
+// (RFC 3986, Appendix C).
+std::string_view trimmedEndpoint(std::string_view endpoint) {
+  auto isBlank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+  };
+  while (!endpoint.empty() && isBlank(endpoint.front())) endpoint.remove_prefix(1);
+  while (!endpoint.empty() && isBlank(endpoint.back())) endpoint.remove_suffix(1);
+  return endpoint;
+}
+
 // A "file://" URL's path, or the string itself when it is a plain path.
 std::string pathOfFile(const std::string& file) {
   constexpr std::string_view kFileScheme = "file://";
@@ -128,6 +139,7 @@ std::optional<std::string> BRVSPARQLApplicationDelegate::queryURLWithEndpoint(
     if (alertText) *alertText = std::move(text);
     return std::nullopt;
   };
+  endpoint = trimmedEndpoint(endpoint);
   if (endpoint.empty()) return refuse(stringWithFormat("%@", "No endpoint URL given."));
 
   // scheme ":" "//" authority, where the scheme is letters, digits, "+", "-", ".".
@@ -341,6 +353,8 @@ bool BRVSPARQLApplicationDelegate::executeQuery(const std::string& query,
                                                 std::function<void()> withCompletionHandler) {
   std::string alertText;
   auto url = queryURLWithEndpoint(atEndpoint, query, &alertText);
+  // The answer's attribute names the endpoint as it was used.
+  const std::string endpoint(trimmedEndpoint(atEndpoint));
   if (!url) {
     if (userInterface_) userInterface_->showAlert(alertText);
     return false;
@@ -349,7 +363,7 @@ bool BRVSPARQLApplicationDelegate::executeQuery(const std::string& query,
   auto client = std::make_unique<HTTPClient>(clientConfiguration());
   client->downloadTaskWithRequest(
       {*url, {}},
-      [this, query, endpoint = atEndpoint, handler = std::move(withCompletionHandler)](
+      [this, query, endpoint, handler = std::move(withCompletionHandler)](
           const std::string* location, const HTTPResponse* response, const Error* error) {
         handleDownload(query, endpoint, handler, location, response, error);
       });

@@ -46,7 +46,7 @@ class BRVSPARQLApplicationDelegate {
   // The URL that sends `query` to the endpoint: the endpoint with "?query=" and the encoded
   // query, or "&query=" when the endpoint already has a query part (a fragment is dropped:
   // it never reaches the server). Only absolute http and https URLs; otherwise none, with
-  // the text of the alert to show in `alertText`.
+  // the text of the alert to show in `alertText`. Blanks around the endpoint are dropped.
   static std::optional<std::string> queryURLWithEndpoint(std::string_view endpoint,
                                                          std::string_view query,
                                                          std::string* alertText);

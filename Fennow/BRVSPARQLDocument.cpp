@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -103,6 +104,15 @@ void BRVSPARQLDocument::addMenus(QMenuBar* menuBar) {
   query->addAction(QStringLiteral("Execute in &Browser"),
                    QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Return), this,
                    [this] { executeQueryInBrowser(); });
+
+  QMenu* format = menuBar->addMenu(QStringLiteral("F&ormat"));
+  format->addAction(QStringLiteral("Shift &Right"), QKeySequence(Qt::CTRL | Qt::Key_BracketRight),
+                    this, [this] { textView_->shiftRight(); });
+  format->addAction(QStringLiteral("Shift &Left"), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft),
+                    this, [this] { textView_->shiftLeft(); });
+  format->addSeparator();
+  format->addAction(QStringLiteral("Re&format Query"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
+                    this, [this] { textView_->reformatQuery(); });
 }
 
 void BRVSPARQLDocument::updateFont() { textView_->updateFont(); }
@@ -121,7 +131,17 @@ void BRVSPARQLDocument::setupEndpointMenu() {
 
 void BRVSPARQLDocument::replaceText(const QString& text) {
   loading_ = true;
-  textView_->setPlainText(text);
+  if (loaded_) {
+    // A revert is one step of the undo history, so the edits it drops can come back.
+    QTextCursor cursor(textView_->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    cursor.endEditBlock();
+  } else {
+    textView_->setPlainText(text);
+  }
+  loaded_ = true;
   loading_ = false;
   textView_->highlightSyntax();
 }
@@ -187,7 +207,8 @@ void BRVSPARQLDocument::executeQuery(bool fromButton) {
     executeQueryInBrowser();
     return;
   }
-  std::string endpoint = endpointURL().toStdString();
+  // Blanks around a typed or pasted URL are not part of it (RFC 3986, Appendix C).
+  std::string endpoint = endpointURL().trimmed().toStdString();
   QPointer<BRVSPARQLDocument> weakSelf(this);
   if (!queryRunner()) return;
   queryRunner()(textView_->toPlainText().toStdString(), endpoint, [weakSelf, endpoint] {
@@ -197,7 +218,8 @@ void BRVSPARQLDocument::executeQuery(bool fromButton) {
 
 void BRVSPARQLDocument::executeQueryInBrowser() {
   if (browserOpener())
-    browserOpener()(textView_->toPlainText().toStdString(), endpointURL().toStdString());
+    browserOpener()(textView_->toPlainText().toStdString(),
+                    endpointURL().trimmed().toStdString());
 }
 
 void BRVSPARQLDocument::setQueryRunner(QueryRunner runner) {

@@ -70,4 +70,5 @@ class BRVSPARQLDocument : public BRVDocument {
   BRVEndpointComboBox* endpointComboBox_ = nullptr;
   QPushButton* executeButton_ = nullptr;
   bool loading_ = false;
+  bool loaded_ = false;
 };

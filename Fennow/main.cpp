@@ -1,10 +1,15 @@
 #include <QApplication>
+#include <QTimer>
 
 #include "Fennow/BRVFennowApplication.h"
+#include "Fennow/BRVSPARQLTextView.h"
 #include "Fennow/Documents/BRVDocumentController.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
+  // Fills the prefix cache before the first completion; the download, when one is needed,
+  // runs off the main thread.
+  QTimer::singleShot(0, [] { BRVSPARQLTextView::loadPrefixDictionary(); });
   QApplication::setApplicationName(QStringLiteral("Fennow"));
   QApplication::setOrganizationDomain(QStringLiteral("ombrel.us"));
 

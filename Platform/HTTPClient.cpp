@@ -104,6 +104,74 @@ int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return transfer->cancelled && transfer->cancelled->load() ? 1 : 0;
 }
 
+// The URL cache of the process.
+class URLCache {
+ public:
+  static URLCache& shared() {
+    static URLCache cache;
+    return cache;
+  }
+
+  static std::string keyOfRequest(const HTTPRequest& request) {
+    std::string key = request.URL;
+    for (const auto& [field, value] : request.headerFields) key += "\n" + field + ": " + value;
+    return key;
+  }
+
+  bool find(const std::string& key, HTTPResponse& response, std::string& body) {
+    std::lock_guard lock(mutex_);
+    for (const Entry& entry : entries_) {
+      if (entry.key != key) continue;
+      response = entry.response;
+      body = entry.body;
+      return true;
+    }
+    return false;
+  }
+
+  void store(std::string key, const HTTPResponse& response, const std::string& body) {
+    if (response.statusCode() < 200 || response.statusCode() > 299) return;
+    if (auto control = response.valueForHTTPHeaderField("Cache-Control")) {
+      std::string lower;
+      for (char c : *control) lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+      if (lower.find("no-store") != std::string::npos) return;
+    }
+    // One large answer must not push out everything else.
+    if (body.size() > kCapacity / 20) return;
+    std::lock_guard lock(mutex_);
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->key == key) {
+        size_ -= it->body.size();
+        entries_.erase(it);
+        break;
+      }
+    }
+    size_ += body.size();
+    entries_.push_back({std::move(key), response, body});
+    while (size_ > kCapacity && !entries_.empty()) {
+      size_ -= entries_.front().body.size();
+      entries_.pop_front();
+    }
+  }
+
+  void clear() {
+    std::lock_guard lock(mutex_);
+    entries_.clear();
+    size_ = 0;
+  }
+
+ private:
+  struct Entry {
+    std::string key;
+    HTTPResponse response;
+    std::string body;
+  };
+  static constexpr size_t kCapacity = 4 * 1024 * 1024;
+  std::mutex mutex_;
+  std::deque<Entry> entries_;
+  size_t size_ = 0;
+};
+
 long milliseconds(double seconds) {
   if (!(seconds > 0)) return 0;
   return static_cast<long>(std::ceil(seconds * 1000.0));
@@ -122,7 +190,9 @@ bool perform(const HTTPClientConfiguration& configuration, const HTTPRequest& re
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 16L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(configuration.requestTimeout));
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                   milliseconds(configuration.connectTimeout > 0 ? configuration.connectTimeout
+                                                                 : configuration.requestTimeout));
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, milliseconds(configuration.resourceTimeout));
   if (configuration.requestTimeout > 0) {
     // Silent for the request time-out: less than one byte per second over that long.
@@ -283,6 +353,15 @@ void HTTPClient::run() {
 std::optional<HTTPResponse> HTTPClient::sendSynchronousRequest(const HTTPRequest& request,
                                                                std::string* body,
                                                                Error* error) const {
+  const bool cached = request.cachePolicy == HTTPCachePolicy::ReturnCacheDataElseLoad;
+  if (cached) {
+    HTTPResponse response;
+    std::string stored;
+    if (URLCache::shared().find(URLCache::keyOfRequest(request), response, stored)) {
+      if (body) *body = std::move(stored);
+      return response;
+    }
+  }
   CURL* curl = curl_easy_init();
   if (!curl) {
     Error::set(error, std::string(kHTTPErrorDomain), CURLE_FAILED_INIT, "cannot start libcurl");
@@ -296,9 +375,12 @@ std::optional<HTTPResponse> HTTPClient::sendSynchronousRequest(const HTTPRequest
   bool answered = perform(configuration_, request, transfer, curl, response, error);
   curl_easy_cleanup(curl);
   if (!answered) return std::nullopt;
+  if (cached) URLCache::shared().store(URLCache::keyOfRequest(request), response, received);
   if (body) *body = std::move(received);
   return response;
 }
+
+void HTTPClient::removeAllCachedResponses() { URLCache::shared().clear(); }
 
 void HTTPClient::invalidateAndCancel() {
   std::lock_guard lock(mutex_);

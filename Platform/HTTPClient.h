@@ -23,8 +23,11 @@ struct HTTPClientConfiguration {
   // Sent with every request, in this order, before the request's own fields. A field given
   // here replaces the one the client would send itself (Accept, User-Agent); Host stays.
   HTTPHeaderFieldList additionalHeaders;
-  // Seconds the connection may stay silent (also the connect time-out).
+  // Seconds the connection may stay silent (also the connect time-out unless
+  // connectTimeout is set).
   double requestTimeout = 60.0;
+  // Seconds a connection may take to be made; 0 leaves it to the request time-out.
+  double connectTimeout = 0.0;
   // Seconds the whole transfer may take, redirects included.
   double resourceTimeout = 60.0;
   long maximumConnectionsPerHost = 1;
@@ -33,9 +36,18 @@ struct HTTPClientConfiguration {
   static HTTPClientConfiguration defaultConfiguration() { return {}; }
 };
 
+// Whether a synchronous request may be answered from the process's URL cache.
+enum class HTTPCachePolicy {
+  ReloadIgnoringCacheData,
+  // A stored answer is used whatever its age; only without one is the network asked, and
+  // that answer is stored.
+  ReturnCacheDataElseLoad,
+};
+
 struct HTTPRequest {
   std::string URL;
   HTTPHeaderFieldList headerFields;
+  HTTPCachePolicy cachePolicy = HTTPCachePolicy::ReloadIgnoringCacheData;
 };
 
 // An HTTP client for GET requests over http and https only, also after a redirect (any
@@ -66,9 +78,15 @@ class HTTPClient {
   void downloadTaskWithRequest(HTTPRequest request, DownloadCompletion completion);
 
   // A GET on the calling thread with the body in memory. None, with the error, when no
-  // response arrived.
+  // response arrived. Requests that allow it are answered from the URL cache (downloads
+  // always load).
   std::optional<HTTPResponse> sendSynchronousRequest(const HTTPRequest& request,
                                                      std::string* body, Error* error) const;
+
+  // The process's URL cache, in memory: successful (2xx) answers of requests that allow
+  // caching, unless the answer says "no-store"; keyed by URL and request fields, oldest
+  // dropped first beyond a few megabytes.
+  static void removeAllCachedResponses();
 
   // Fails the running task and every queued one with the cancellation error.
   void invalidateAndCancel();

@@ -1,7 +1,6 @@
 #include "Platform/UserDefaults.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,15 +12,9 @@
 #include "Platform/FileHandle.h"
 #include "Platform/Format.h"
 #include "Platform/JSONWriter.h"
+#include "Platform/XDGDirectories.h"
 
 namespace {
-
-std::string homeDirectory() {
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return home;
-  if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) return entry->pw_dir;
-  return "/";
-}
 
 std::string parentOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -48,13 +41,7 @@ bool fail(Error* error, const std::string& path, int code) {
 
 }  // namespace
 
-std::string UserDefaults::configurationDirectory() {
-  const char* configured = std::getenv("XDG_CONFIG_HOME");
-  if (configured && configured[0] == '/') return configured;
-  std::string home = homeDirectory();
-  if (home.back() != '/') home.push_back('/');
-  return home + ".config";
-}
+std::string UserDefaults::configurationDirectory() { return xdgConfigHome(); }
 
 std::string UserDefaults::pathForDomain(std::string_view domain) {
   return configurationDirectory() + "/" + std::string(domain) + "/settings.json";

@@ -17,8 +17,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The editor's settings live in the scratch folder, with two endpoints stored.
-mkdir -p "$work/config/fennow"
+# The editor's settings, state and caches live in the scratch folder, with two endpoints
+# stored and a prefix list cached (so that nothing is downloaded).
+mkdir -p "$work/config/fennow" "$work/cache/us.ombrel.Fennow" "$work/state"
+cat >"$work/cache/us.ombrel.Fennow/Prefixes.json" <<'EOF'
+{"dbo": "http://dbpedia.org/ontology/", "rdfs": "http://www.w3.org/2000/01/rdf-schema#"}
+EOF
 cat >"$work/config/fennow/settings.json" <<'EOF'
 {"defaultEndpointURLs": ["https://dbpedia.org/sparql", "https://query.wikidata.org/sparql"]}
 EOF
@@ -65,6 +69,10 @@ EOF
   echo '</results></sparql>'
 } >"$work/people.srx"
 
+cat >"$work/born-in-paris.srx" <<'EOF'
+<?xml version="1.0"?><sparql xmlns="http://www.w3.org/2005/sparql-results#"><head/><boolean>true</boolean></sparql>
+EOF
+
 # Converts the Xvfb frame buffer (an XWD image) to PNG, cut to the rectangle X Y W H.
 to_png() {
   python3 - "$@" <<'PY'
@@ -92,8 +100,9 @@ open(sys.argv[2], "wb").write(png)
 PY
 }
 
-# shoot NAME WIDTH HEIGHT FILE: the window of the editor with FILE open. The first window
-# of the editor sits at 80,60 on the screen.
+# shoot NAME WIDTH HEIGHT FILE: the window of the editor with FILE open, or its top part when
+# the size is smaller than the window. The first window of the editor sits at 80,60 on the
+# screen.
 shoot() {
   local name=$1 width=$2 height=$3 file=$4 display=97
   mkdir -p "$work/fb-$name"
@@ -103,6 +112,7 @@ shoot() {
   pids+=("$xvfb")
   for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
   DISPLAY=":$display" QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" \
+    XDG_CACHE_HOME="$work/cache" XDG_STATE_HOME="$work/state" \
     build/default/bin/Fennow "$file" &
   local editor=$!
   pids+=("$editor")
@@ -116,3 +126,4 @@ shoot() {
 mkdir -p docs/images
 shoot query-window 720 520 "$work/people.rq"
 shoot results-window 640 420 "$work/people.srx"
+shoot ask-answer 640 120 "$work/born-in-paris.srx"

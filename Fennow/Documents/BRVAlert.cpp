@@ -31,6 +31,8 @@ void showOnMainThread(const QString& message, QWidget* parent) {
   }
   QMessageBox box(parent);
   box.setIcon(QMessageBox::Warning);
+  // Messages quote what the user typed and what servers answered: never markup.
+  box.setTextFormat(Qt::PlainText);
   box.setText(message);
   box.setStandardButtons(QMessageBox::Ok);
   box.exec();

@@ -10,7 +10,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
@@ -19,6 +18,7 @@
 #include "Fennow/Documents/BRVAlert.h"
 #include "Fennow/Documents/BRVDocument.h"
 #include "Platform/Format.h"
+#include "Platform/UserDefaults.h"
 
 namespace {
 
@@ -62,6 +62,7 @@ BRVDocumentController::BRVDocumentController() {
   };
   askToSaveChanges = [](BRVDocument* document) {
     QMessageBox box(document->window());
+    box.setTextFormat(Qt::PlainText);
     box.setIcon(QMessageBox::Warning);
     box.setText(QStringLiteral("Do you want to save the changes made to the document “%1”?")
                     .arg(document->displayName()));
@@ -184,6 +185,9 @@ BRVDocument* BRVDocumentController::openDocumentWithContentsOfURL(const QString&
     return nullptr;
   }
   document->setDocumentEdited(false);
+  // A file that holds our autosave of edits never saved keeps the version saved before;
+  // anything else kept for it is out of date. The file itself is kept at its first autosave.
+  if (!savedVersions_.isAutosavedOverVersion(absolute)) savedVersions_.forgetFile(absolute);
   restoreWindowFrame(document);
   addDocument(document, display);
   return document;
@@ -226,8 +230,14 @@ bool BRVDocumentController::saveDocument(BRVDocument* document) {
     return saveDocumentAs(document);
   if (!writeDocument(document, document->fileURL(), document->fileType())) return false;
   document->setDocumentEdited(false);
+  forgetSavedVersion(document);
   saveWindowFrame(document);
   return true;
+}
+
+void BRVDocumentController::forgetSavedVersion(BRVDocument* document) {
+  // The file is the saved version now; the next autosave keeps it before writing over it.
+  savedVersions_.forgetFile(document->fileURL());
 }
 
 bool BRVDocumentController::saveDocumentAs(BRVDocument* document, const QString& path) {
@@ -253,23 +263,29 @@ bool BRVDocumentController::saveDocumentAs(BRVDocument* document, const QString&
   document->setFileType(type);
   document->setFileURL(target);
   document->setDocumentEdited(false);
+  forgetSavedVersion(document);
   saveWindowFrame(document);
   return true;
 }
 
 bool BRVDocumentController::revertDocumentToSaved(BRVDocument* document, Error* error) {
-  if (document->fileURL().isEmpty()) return false;
-  if (!document->readFromURL(document->fileURL(), document->fileType(), error)) return false;
+  const QString& path = document->fileURL();
+  if (path.isEmpty()) return false;
+  if (savedVersions_.isAutosavedOverVersion(path) && !savedVersions_.restoreVersionOfFile(path)) {
+    Error::set(error, kControllerErrorDomain, 3,
+               stringWithFormat("The saved version of %@ could not be restored.",
+                                path.toStdString()));
+    return false;
+  }
+  if (!document->readFromURL(path, document->fileType(), error)) return false;
   document->setDocumentEdited(false);
   return true;
 }
 
 bool BRVDocumentController::closeDocument(BRVDocument* document) {
   if (document->isDocumentEdited()) {
-    bool savedInPlace = false;
-    if (!document->fileURL().isEmpty() && document->autosavesInPlace() &&
-        document->saveType() == document->fileType())
-      savedInPlace = saveDocument(document);
+    // Saved in place like an autosave: the explicitly saved version stays recoverable.
+    bool savedInPlace = autosaveDocument(document);
     if (!savedInPlace) {
       SaveChoice choice = askToSaveChanges ? askToSaveChanges(document) : SaveChoice::DontSave;
       if (choice == SaveChoice::Cancel) return false;
@@ -277,6 +293,9 @@ bool BRVDocumentController::closeDocument(BRVDocument* document) {
     }
   }
   saveWindowFrame(document);
+  // Nothing to go back to unless an autosave has written over the saved version.
+  if (!document->fileURL().isEmpty() && !savedVersions_.isAutosavedOverVersion(document->fileURL()))
+    savedVersions_.forgetFile(document->fileURL());
   removeDocument(document);
   return true;
 }
@@ -306,17 +325,24 @@ void BRVDocumentController::autosaveDocuments() {
   for (BRVDocument* document : std::vector<BRVDocument*>(documents_)) autosaveDocument(document);
 }
 
-void BRVDocumentController::autosaveDocument(BRVDocument* document) {
-  if (!document->isDocumentEdited() || document->fileURL().isEmpty() ||
-      !document->autosavesInPlace() || document->saveType() != document->fileType())
-    return;
+bool BRVDocumentController::autosaveDocument(BRVDocument* document) {
+  const QString& path = document->fileURL();
+  if (!document->isDocumentEdited() || path.isEmpty() || !document->autosavesInPlace() ||
+      document->saveType() != document->fileType())
+    return false;
   // Quietly: the user did not ask for this save; the changes stay marked when it fails.
+  if (!savedVersions_.hasVersionOfFile(path) && !savedVersions_.keepVersionOfFile(path)) {
+    logFormat("Not autosaving %@: its saved version could not be kept", path.toStdString());
+    return false;
+  }
   Error error;
-  if (document->writeToURL(document->fileURL(), document->fileType(), &error))
-    document->setDocumentEdited(false);
-  else
-    logFormat("Autosaving %@ failed: %@", document->fileURL().toStdString(),
-              error.description());
+  if (!document->writeToURL(path, document->fileType(), &error)) {
+    logFormat("Autosaving %@ failed: %@", path.toStdString(), error.description());
+    return false;
+  }
+  savedVersions_.noteAutosaveOfFile(path);
+  document->setDocumentEdited(false);
+  return true;
 }
 
 void BRVDocumentController::scheduleAutosave(BRVDocument* document) {
@@ -335,8 +361,10 @@ void BRVDocumentController::scheduleAutosave(BRVDocument* document) {
 
 QString BRVDocumentController::windowStatePath() const {
   if (!windowStatePath_.isEmpty()) return windowStatePath_;
-  QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-  return QDir(config).filePath(QStringLiteral("Fennow/WindowFrames.ini"));
+  // Beside the settings, in the one folder of the program.
+  QString settings = QString::fromStdString(
+      UserDefaults::pathForDomain(UserDefaults::kStandardDomain));
+  return QFileInfo(settings).dir().filePath(QStringLiteral("WindowFrames.ini"));
 }
 
 void BRVDocumentController::saveWindowFrame(BRVDocument* document) {
@@ -397,6 +425,7 @@ void BRVDocumentController::installMenus(BRVDocument* document) {
   file->addAction(QStringLiteral("&Revert to Saved"), this, [this, document] {
     if (document->fileURL().isEmpty()) return;
     QMessageBox box(document->window());
+    box.setTextFormat(Qt::PlainText);
     box.setText(QStringLiteral("Revert “%1” to its saved version?").arg(document->displayName()));
     box.setInformativeText(QStringLiteral("Your current changes will be lost."));
     box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
@@ -409,9 +438,14 @@ void BRVDocumentController::installMenus(BRVDocument* document) {
   });
 
   QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+  // To the widget with the focus, when it has the command at all.
   auto forward = [](const char* slot) {
     return [slot] {
-      if (QWidget* focus = QApplication::focusWidget()) QMetaObject::invokeMethod(focus, slot);
+      QWidget* focus = QApplication::focusWidget();
+      if (!focus) return;
+      const QByteArray signature = QByteArray(slot) + "()";
+      if (focus->metaObject()->indexOfMethod(signature.constData()) < 0) return;
+      QMetaObject::invokeMethod(focus, slot);
     };
   };
   edit->addAction(QStringLiteral("&Undo"), QKeySequence::Undo, this, forward("undo"));
@@ -422,6 +456,9 @@ void BRVDocumentController::installMenus(BRVDocument* document) {
   edit->addAction(QStringLiteral("&Paste"), QKeySequence::Paste, this, forward("paste"));
   edit->addAction(QStringLiteral("Select &All"), QKeySequence::SelectAll, this,
                   forward("selectAll"));
+  edit->addSeparator();
+  QAction* complete = edit->addAction(QStringLiteral("Co&mplete"), this, forward("complete"));
+  complete->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Space), QKeySequence(Qt::Key_Escape)});
 
   document->addMenus(bar);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Fennow/Documents/BRVDocumentType.h"
+#include "Fennow/Documents/BRVSavedVersions.h"
 #include "Platform/Error.h"
 
 class BRVDocument;
@@ -57,16 +58,22 @@ class BRVDocumentController : public QObject {
   bool saveDocument(BRVDocument* document);
   // Save As: to `path`, or to a file chosen in the save panel when `path` is empty.
   bool saveDocumentAs(BRVDocument* document, const QString& path = {});
-  // Reads the document's file again, dropping the changes.
+  // Goes back to the version the user opened or last saved explicitly, also when autosaving
+  // has written later edits over the file since; the file gets that version back.
   bool revertDocumentToSaved(BRVDocument* document, Error* error);
   // Closes the window; unsaved changes are saved in place or asked about. False when the
   // user cancelled.
   bool closeDocument(BRVDocument* document);
   bool closeAllDocuments();
-  // Saves every edited document that has a file and saves in place.
+  // Saves every edited document that has a file and saves in place. The version the user
+  // saved explicitly is kept aside first; without it the file is not written over.
   void autosaveDocuments();
 
-  // Where window positions are kept (an INI file); by default under the XDG config folder.
+  // Where the explicitly saved versions are kept; by default under the XDG state folder.
+  void setSavedVersionsFolder(QString folder) { savedVersions_ = BRVSavedVersions(std::move(folder)); }
+  const BRVSavedVersions& savedVersions() const { return savedVersions_; }
+
+  // Where window positions are kept (an INI file); by default in the settings folder.
   void setWindowStatePath(QString path) { windowStatePath_ = std::move(path); }
   QString windowStatePath() const;
   void setAutosaveDelay(int milliseconds) { autosaveDelay_ = milliseconds; }
@@ -90,7 +97,8 @@ class BRVDocumentController : public QObject {
   void installMenus(BRVDocument* document);
   bool writeDocument(BRVDocument* document, const QString& path, const QString& type);
   void scheduleAutosave(BRVDocument* document);
-  void autosaveDocument(BRVDocument* document);
+  bool autosaveDocument(BRVDocument* document);
+  void forgetSavedVersion(BRVDocument* document);
   void saveWindowFrame(BRVDocument* document);
   void restoreWindowFrame(BRVDocument* document);
   bool hasWindowFrame(BRVDocument* document) const;
@@ -101,6 +109,7 @@ class BRVDocumentController : public QObject {
   std::vector<BRVDocument*> documents_;
   std::map<BRVDocument*, QTimer*> autosaveTimers_;
   QString windowStatePath_;
+  BRVSavedVersions savedVersions_;
   int autosaveDelay_ = 5000;
   int untitledCount_ = 0;
 };

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
+#include <set>
+#include <unordered_set>
 
 #include "Brevane/BRVBlank.h"
 #include "Brevane/BRVIRI.h"
 #include "Brevane/BRVLiteral.h"
 #include "Brevane/BRVQuad.h"
 #include "Brevane/BRVTriple.h"
+#include "Brevane/support/HardGraphs.h"
 #include "Platform/Error.h"
 #include "Platform/Format.h"
 #include "Platform/Log.h"
@@ -17,8 +21,11 @@
 
 namespace {
 
-BRVTermPtr iri(const std::string& value) { return BRVIRI::initWithValue(value); }
-BRVTermPtr blank(const std::string& label) { return BRVBlank::initWithValue(label); }
+using hardgraphs::blank;
+using hardgraphs::chain;
+using hardgraphs::iri;
+using hardgraphs::link;
+
 BRVTermPtr integer(const char* value) { return BRVLiteral::initWithValueDatatype(value, xsd::integer); }
 BRVStatementPtr triple(BRVTermPtr s, BRVTermPtr p, BRVTermPtr o) {
   return BRVTriple::initWithSubject(std::move(s), std::move(p), std::move(o));
@@ -26,11 +33,6 @@ BRVStatementPtr triple(BRVTermPtr s, BRVTermPtr p, BRVTermPtr o) {
 BRVStatementPtr quad(BRVTermPtr s, BRVTermPtr p, BRVTermPtr o, BRVTermPtr g) {
   return BRVQuad::initWithSubject(std::move(s), std::move(p), std::move(o), std::move(g));
 }
-// _:s <x:p> _:o
-BRVStatementPtr link(const std::string& s, const std::string& o) {
-  return triple(blank(s), iri("x:p"), blank(o));
-}
-
 BRVStatementSet setOf(const std::vector<BRVStatementPtr>& statements) {
   BRVStatementSet set;
   for (const auto& statement : statements) set.insert(statement);
@@ -79,6 +81,25 @@ std::optional<BRVBijection> exhaustive(const BRVStatementSet& a, const BRVStatem
         return true;
       });
   return found;
+}
+
+// The bijection is one-to-one, covers the blank nodes of `a` and maps `a` onto `b` exactly.
+void expectCarries(const BRVBijection& bijection, const BRVStatementSet& a, const BRVStatementSet& b) {
+  std::unordered_set<BRVTermPtr, BRVTermHash, BRVTermEqual> images;
+  for (const auto& [from, to] : bijection) {
+    EXPECT_TRUE(from->isBlank() && to->isBlank());
+    EXPECT_TRUE(images.insert(to).second) << to->description() << " is the image of two blank nodes";
+  }
+  BRVStatementSet mapped;
+  for (const auto& statement : a) {
+    for (const auto& term : statement->allValues())
+      if (term->isBlank()) {
+        EXPECT_TRUE(bijection.count(term)) << term->description() << " has no image";
+      }
+    mapped.insert(BRVGraphIsomorphism::mapObject(*statement, bijection));
+  }
+  EXPECT_EQ(mapped.size(), b.size());
+  for (const auto& statement : mapped) EXPECT_TRUE(b.count(statement)) << statement->description();
 }
 
 TEST(BRVGraphIsomorphism, GroundStatementsMatchWhateverTheOrderAndRepeats) {
@@ -162,10 +183,10 @@ TEST(BRVGraphIsomorphism, FindBijectionDirectly) {
   EXPECT_FALSE(BRVGraphIsomorphism::findBijectionFrom(ground, otherGround));
 }
 
-TEST(BRVGraphIsomorphism, FirstBijectionIsTheExhaustiveSearchsFirst) {
+TEST(BRVGraphIsomorphism, AgreesWithTheExhaustiveSearch) {
   // Small random graphs with symmetries, against relabelled and shuffled copies, some of
-  // them altered: the pruned search must agree with the exhaustive one on the answer and
-  // on which bijection comes first.
+  // them altered: the search must agree with the exhaustive one on the answer, and the
+  // bijection it finds must carry one set onto the other.
   std::mt19937 random(20260);
   const char* predicates[] = {"x:p", "x:q"};
   int isomorphicPairs = 0;
@@ -203,22 +224,10 @@ TEST(BRVGraphIsomorphism, FirstBijectionIsTheExhaustiveSearchsFirst) {
     ASSERT_EQ(actual.has_value(), expected.has_value()) << "round " << round;
     if (expected) {
       ++isomorphicPairs;
-      EXPECT_EQ(printed(*actual), printed(*expected)) << "round " << round;
+      expectCarries(*actual, setA, setB);
     }
   }
   EXPECT_GT(isomorphicPairs, 100);
-}
-
-// A chain _:0 -> _:1 -> ... of `n` blank nodes, closed into a ring when asked, with its
-// statements listed in a shuffled order.
-std::vector<BRVStatementPtr> chain(const std::string& prefix, int n, bool ring, unsigned seed) {
-  std::vector<BRVStatementPtr> statements;
-  for (int i = 0; i + 1 < n; ++i)
-    statements.push_back(link(prefix + formatInteger(i), prefix + formatInteger(i + 1)));
-  if (ring) statements.push_back(link(prefix + formatInteger(n - 1), prefix + "0"));
-  std::mt19937 random(seed);
-  std::shuffle(statements.begin(), statements.end(), random);
-  return statements;
 }
 
 TEST(BRVGraphIsomorphism, LargeChainsAndRingsAreQuick) {
@@ -238,19 +247,65 @@ TEST(BRVGraphIsomorphism, LargeChainsAndRingsAreQuick) {
   }
 }
 
+TEST(BRVGraphIsomorphism, StructureAloneTellsBlankNodesApart) {
+  // Pairs that used to take minutes or more, at sizes that keep the test quick; the
+  // benchmark runs them at full size.
+  using namespace hardgraphs;
+  const struct {
+    const char* name;
+    std::function<std::vector<BRVStatementPtr>()> a, b;
+    bool isomorphic;
+  } cases[] = {
+      {"a 1,000-ring against two 500-rings", [] { return rings("a", {1000}, 1); },
+       [] { return rings("b", {500, 500}, 2); }, false},
+      {"two 2,000-rings against a relabelled copy", [] { return rings("a", {2000, 2000}, 3); },
+       [] { return rings("b", {2000, 2000}, 4); }, true},
+      {"a 4,000-ring against a relabelled copy", [] { return rings("a", {4000}, 5); },
+       [] { return rings("b", {4000}, 6); }, true},
+      {"a 4,000-ring against two 2,000-rings", [] { return rings("a", {4000}, 7); },
+       [] { return rings("b", {2000, 2000}, 8); }, false},
+      {"a 4,000-ring against a 3,997-ring and a 3-ring", [] { return rings("a", {4000}, 9); },
+       [] { return rings("b", {3997, 3}, 10); }, false},
+      {"Paley(101) against a relabelled copy", [] { return undirected("a", 101, paley(101), 11); },
+       [] { return undirected("b", 101, paley(101), 12); }, true},
+      {"random 3-regular, 500 nodes, relabelled", [] { return undirected("a", 500, cubic(500, 13), 14); },
+       [] { return undirected("b", 500, cubic(500, 13), 15); }, true},
+      {"random 3-regular, 500 nodes, against another", [] { return undirected("a", 500, cubic(500, 16), 17); },
+       [] { return undirected("b", 500, cubic(500, 18), 19); }, false},
+      {"T(8) against a relabelled copy", [] { return undirected("a", 28, triangular8(), 20); },
+       [] { return undirected("b", 28, triangular8(), 21); }, true},
+      {"T(8) against the first Chang graph", [] { return undirected("a", 28, triangular8(), 22); },
+       [] { return undirected("b", 28, triangular8(changSwitching(0)), 23); }, false},
+      {"T(8) against the second Chang graph", [] { return undirected("a", 28, triangular8(), 24); },
+       [] { return undirected("b", 28, triangular8(changSwitching(1)), 25); }, false},
+      {"T(8) against the third Chang graph", [] { return undirected("a", 28, triangular8(), 26); },
+       [] { return undirected("b", 28, triangular8(changSwitching(2)), 27); }, false},
+      {"an RDF list of 5,000 equal items against a relabelled copy", [] { return list("a", 5000, 28); },
+       [] { return list("b", 5000, 29); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto a = c.a();
+    auto b = c.b();
+    auto bijection = BRVGraphIsomorphism::findBijectionFrom(setOf(a), setOf(b));
+    EXPECT_EQ(bijection.has_value(), c.isomorphic);
+    if (bijection) expectCarries(*bijection, setOf(a), setOf(b));
+    EXPECT_EQ(isomorphic(b, a), c.isomorphic);
+  }
+}
+
 TEST(BRVGraphIsomorphism, ManyInterchangeableBlankNodes) {
-  // Every blank node looks like every other; any bijection will do, and the first is the
-  // identity order.
+  // Every blank node looks like every other; any bijection will do. Each choice leaves the
+  // rest as alike as before, so the search goes as deep as there are blank nodes.
   std::vector<BRVStatementPtr> a, b;
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 20000; ++i) {
     a.push_back(triple(blank("a" + formatInteger(i)), iri("x:type"), iri("x:Thing")));
     b.push_back(triple(blank("b" + formatInteger(i)), iri("x:type"), iri("x:Thing")));
   }
   auto bijection = BRVGraphIsomorphism::findBijectionFrom(setOf(a), setOf(b));
   ASSERT_TRUE(bijection);
-  EXPECT_EQ(bijection->size(), 200u);
-  EXPECT_EQ(bijection->begin()->first->value(), "a0");
-  EXPECT_EQ(bijection->begin()->second->value(), "b0");
+  EXPECT_EQ(bijection->size(), 20000u);
+  expectCarries(*bijection, setOf(a), setOf(b));
   b.back() = triple(blank("b199"), iri("x:type"), iri("x:Other"));
   EXPECT_FALSE(isomorphic(a, b));
 }
@@ -281,6 +336,38 @@ TEST(BRVGraphIsomorphism, PermutationsInLexicographicOrder) {
   BRVGraphIsomorphism::enumeratePermutationsOfIndexesWithCount(0, record);
   EXPECT_TRUE(seen.empty());
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"*** trying to enumerate permutations with zero items"}));
+}
+
+TEST(BRVGraphIsomorphism, LongPermutationsNeedNoDeepStack) {
+  // One stack frame per position used to overflow the stack at some 40,000 positions.
+  const uint64_t n = 300000;
+  int calls = 0;
+  std::vector<int32_t> third;
+  BRVGraphIsomorphism::enumeratePermutationsOfIndexesWithCount(n, [&](std::span<const int32_t> p) {
+    if (++calls < 3) return false;
+    third.assign(p.begin(), p.end());
+    return true;
+  });
+  EXPECT_EQ(calls, 3);
+  ASSERT_EQ(third.size(), n);
+  EXPECT_EQ(third[0], 0);
+  EXPECT_EQ(third[n - 4], int32_t(n - 4));
+  EXPECT_EQ((std::vector<int32_t>(third.end() - 3, third.end())),
+            (std::vector<int32_t>{int32_t(n - 2), int32_t(n - 3), int32_t(n - 1)}));
+
+  std::vector<int32_t> buffer(n, 0);
+  std::vector<bool> used(n, false);
+  buffer[0] = int32_t(n - 1);
+  used[n - 1] = true;
+  std::vector<int32_t> first;
+  EXPECT_TRUE(constructPermutation(used, buffer, 1, n - 1, [&](std::span<const int32_t> p) {
+    first.assign(p.begin(), p.end());
+    return true;
+  }));
+  ASSERT_EQ(first.size(), n);
+  EXPECT_EQ(first[0], int32_t(n - 1));
+  EXPECT_EQ(first[1], 0);
+  EXPECT_EQ(first[n - 1], int32_t(n - 2));
 }
 
 TEST(BRVGraphIsomorphism, ConstructPermutationFromAPartialOne) {

@@ -4,6 +4,7 @@
 
 #include "Brevane/BRVIRI.h"
 #include "Brevane/BRVLiteral.h"
+#include "Platform/Numbers.h"
 
 namespace {
 
@@ -36,8 +37,42 @@ TEST(BRVQueryBindings, EqualityAndHashFollowTheTerms) {
   BRVQueryBindings c{{"x", BRVLiteral::initWithValueDatatype("1", xsd::string_)}};
   EXPECT_EQ(a, b);
   EXPECT_EQ(a.hash(), b.hash());
-  EXPECT_FALSE(a == c);
+  EXPECT_EQ(a, c);  // a simple literal is the literal typed xsd:string
+  BRVQueryBindings d{{"x", BRVLiteral::initWithValueLanguage("1", "en")}};
+  EXPECT_FALSE(a == d);
   EXPECT_EQ(a.settingObject("y", iri("x:y")).removingObjectForKey("y"), a);
+}
+
+TEST(BRVQueryBindings, DistinctNamesAreSortedOnceAndRepeatsFound) {
+  const struct {
+    std::vector<const char*> names;
+    const char* row;    // the row, when the names are distinct
+    size_t duplicate;   // else the position of the first repeat
+  } cases[] = {
+      {{}, "{}", 0},
+      {{"a", "b", "c"}, "{a: <x:0>, b: <x:1>, c: <x:2>}", 0},
+      {{"c", "a", "b"}, "{a: <x:1>, b: <x:2>, c: <x:0>}", 0},
+      {{"b", "a", "b"}, nullptr, 2},
+      {{"a", "a"}, nullptr, 1},
+      // The earliest repeat, wherever sorting puts it.
+      {{"z", "y", "x", "y", "z"}, nullptr, 3},
+  };
+  for (const auto& c : cases) {
+    std::vector<BRVQueryBindings::Entry> entries;
+    for (size_t i = 0; i < c.names.size(); ++i)
+      entries.emplace_back(c.names[i], BRVIRI::initWithValue("x:" + formatInteger(int64_t(i))));
+    size_t duplicate = 99;
+    auto row = BRVQueryBindings::withDistinctNames(std::move(entries), &duplicate);
+    SCOPED_TRACE(c.names.size());
+    if (c.row) {
+      ASSERT_TRUE(row);
+      EXPECT_EQ(row->description(), c.row);
+      EXPECT_EQ(duplicate, 99u);
+    } else {
+      EXPECT_FALSE(row);
+      EXPECT_EQ(duplicate, c.duplicate);
+    }
+  }
 }
 
 }  // namespace

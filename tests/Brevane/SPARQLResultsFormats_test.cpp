@@ -180,10 +180,15 @@ break "quoted"</literal></binding>
              "o": {"type": "literal", "value": "line\nbreak \"quoted\""}},
             {}
           ]}})"},
-      {R"(<sparql><head><variable name="x"/></head><results/></sparql>)",
+      {R"(<sparql xmlns="http://www.w3.org/2005/sparql-results#"><head><variable name="x"/></head><results/></sparql>)",
        R"({"head": {"vars": ["x"]}, "results": {"bindings": []}})"},
-      {R"(<sparql><head/><boolean>true</boolean></sparql>)", R"({"head": {}, "boolean": true})"},
-      {R"(<sparql><head/><boolean>false</boolean></sparql>)", R"({"boolean": false})"},
+      {R"(<sparql xmlns="http://www.w3.org/2005/sparql-results#"><head/><boolean> true </boolean></sparql>)", R"({"head": {}, "boolean": true})"},
+      {R"(<sparql xmlns="http://www.w3.org/2005/sparql-results#"><head/><boolean>0</boolean></sparql>)", R"({"boolean": false})"},
+      // One rule for a literal with a language tag and another datatype: the tag wins.
+      {R"(<sparql xmlns="http://www.w3.org/2005/sparql-results#"><head><variable name="x"/></head><results><result><binding name="x">
+            <literal xml:lang="en" datatype="http://example.org/dt">x</literal></binding></result></results></sparql>)",
+       R"({"head": {"vars": ["x"]}, "results": {"bindings": [
+            {"x": {"type": "literal", "value": "x", "datatype": "http://example.org/dt", "xml:lang": "en"}}]}})"},
   };
   for (const auto& pair : pairs) {
     SCOPED_TRACE(pair.xml);

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
+#include <QMouseEvent>
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QTableView>
@@ -11,6 +15,7 @@
 #include <QTest>
 
 #include "Fennow/BRVFennowApplication.h"
+#include "Fennow/BRVResultsTableView.h"
 #include "Fennow/BRVSPARQLApplicationDelegate.h"
 #include "Fennow/BRVSPARQLDocument.h"
 #include "Fennow/Documents/BRVDocumentController.h"
@@ -189,7 +194,8 @@ TEST_F(ResultDocumentTest, AnAnswerWithoutRowsKeepsItsHead) {
             "<head><variable name=\"a\"/><variable name=\"b\"/></head><results></results></sparql>");
   BRVResultDocument* document = open(path("empty.srx"));
   ASSERT_NE(document, nullptr);
-  EXPECT_TRUE(headers(document).empty());
+  // The headers say that the query ran and found nothing.
+  EXPECT_EQ(headers(document), (std::vector<std::string>{"a", "b"}));
   EXPECT_TRUE(shown(document).empty());
   ASSERT_TRUE(controller->saveDocumentAs(document, path("saved.srx")));
   EXPECT_EQ(contents(path("saved.srx")),
@@ -202,7 +208,9 @@ TEST_F(ResultDocumentTest, ABooleanAnswerIsSavedInTheBooleanForm) {
   writeFile(path("ask.srj"), R"({"head": {}, "boolean": true})");
   BRVResultDocument* document = open(path("ask.srj"));
   ASSERT_NE(document, nullptr);
-  EXPECT_TRUE(headers(document).empty());
+  // Shown as a one-cell table.
+  EXPECT_EQ(headers(document), std::vector<std::string>{"boolean"});
+  EXPECT_EQ(shown(document), std::vector<std::string>{"true"});
   ASSERT_TRUE(controller->saveDocumentAs(document, path("ask.srx")));
   QByteArray saved = contents(path("ask.srx"));
   EXPECT_TRUE(saved.contains("<boolean>true</boolean>")) << saved.toStdString();
@@ -215,6 +223,84 @@ TEST_F(ResultDocumentTest, ABooleanAnswerIsSavedInTheBooleanForm) {
   ASSERT_NE(document, nullptr);
   ASSERT_EQ(document->table().rowCount(), 1u);
   EXPECT_EQ(document->table().results()[0].objectForKey(".bool")->value(), "true");
+}
+
+TEST_F(ResultDocumentTest, AnASKAnswerFromAnEndpointShowsItsValue) {
+  writeFile(path("ask.srx"),
+            "<?xml version=\"1.0\"?><sparql xmlns=\"http://www.w3.org/2005/sparql-results#\">"
+            "<head></head><boolean>false</boolean></sparql>");
+  auto* document = static_cast<BRVResultDocument*>(controller->reopenDocumentForURL(
+      path("ask.srx"), BRVResultDocument::kXMLTypeIdentifier, true, nullptr));
+  ASSERT_NE(document, nullptr);
+  processQueuedEvents();
+  EXPECT_EQ(headers(document), std::vector<std::string>{"boolean"});
+  EXPECT_EQ(shown(document), std::vector<std::string>{"false"});
+}
+
+TEST_F(ResultDocumentTest, EditCopyPutsTheSelectedRowsOnTheClipboard) {
+  writeFile(path("r.srx"), kResults);
+  BRVResultDocument* document = open(path("r.srx"));
+  ASSERT_NE(document, nullptr);
+  QTableView* table = document->tableView();
+  table->setFocus();
+  table->selectRow(0);
+  table->selectionModel()->select(table->model()->index(2, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  QApplication::clipboard()->clear();
+  QAction* copy = nullptr;
+  for (QAction* action : document->window()->findChildren<QAction*>())
+    if (action->text() == "&Copy") copy = action;
+  ASSERT_NE(copy, nullptr);
+  LogCapture log;
+  // Through the menu command, as the user chooses it; the focus is on the table.
+  QApplication::setActiveWindow(document->window());
+  table->setFocus();
+  processQueuedEvents();
+  ASSERT_EQ(QApplication::focusWidget(), table);
+  copy->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(), "Carol\t9\nBob\t10\n");
+  EXPECT_FALSE(log.contains("No such method"));
+
+  QApplication::clipboard()->clear();
+  table->clearSelection();
+  table->selectionModel()->select(table->model()->index(1, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  QTest::keySequence(table, QKeySequence::Copy);
+  EXPECT_EQ(QApplication::clipboard()->text(), "Alice\t\n");
+}
+
+TEST_F(ResultDocumentTest, ColumnsShareTheWidthAtFirstAndTheUserCanResizeThem) {
+  writeFile(path("r.srx"), kResults);
+  BRVResultDocument* document = open(path("r.srx"));
+  ASSERT_NE(document, nullptr);
+  QHeaderView* header = document->tableView()->horizontalHeader();
+  const int viewport = document->tableView()->viewport()->width();
+  EXPECT_EQ(header->sectionResizeMode(0), QHeaderView::Interactive);
+  EXPECT_EQ(header->sectionSize(0), header->sectionSize(1));
+  EXPECT_NEAR(header->sectionSize(0) * 2, viewport, 2);
+
+  // A dragged edge stays where the user put it, also when the window grows.
+  QPoint edge(header->sectionViewportPosition(1) - 1, header->height() / 2);
+  QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, edge);
+  QMouseEvent move(QEvent::MouseMove, QPointF(edge + QPoint(-60, 0)),
+                   header->viewport()->mapToGlobal(QPointF(edge + QPoint(-60, 0))), Qt::LeftButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(header->viewport(), &move);
+  QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, edge + QPoint(-60, 0));
+  const int dragged = header->sectionSize(0);
+  EXPECT_LT(dragged, viewport / 2 - 30);
+  document->window()->resize(900, 500);
+  processQueuedEvents();
+  EXPECT_EQ(header->sectionSize(0), dragged);
+
+  // A revert to the same columns keeps them and their widths, also with other rows.
+  QByteArray fewer(kResults);
+  fewer.replace("<result><binding name=\"name\"><literal>Alice</literal></binding></result>", "");
+  writeFile(path("r.srx"), fewer);
+  ASSERT_TRUE(controller->revertDocumentToSaved(document, nullptr));
+  processQueuedEvents();
+  EXPECT_EQ(document->tableView()->model()->rowCount(), 2);
+  EXPECT_EQ(header->sectionSize(0), dragged);
 }
 
 TEST_F(ResultDocumentTest, UnreadableXMLOpensNoWindow) {

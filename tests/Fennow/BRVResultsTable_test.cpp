@@ -93,15 +93,31 @@ TEST_F(ResultsTableTest, EqualKeysKeepTheirOrder) {
   EXPECT_EQ(ids(ties), (std::vector<std::string>{"2", "4", "1", "3", "5"}));
 }
 
-TEST(BRVResultsTable, NoRowsMeansNoColumns) {
+TEST(BRVResultsTable, AnswersWithoutRowsKeepTheirColumnsAndBooleansHaveOne) {
   BRVResultsTable table;
   table.setResults({}, {"a", "b"});
-  EXPECT_TRUE(table.columns().empty());
-  EXPECT_EQ(table.variables(), (std::vector<std::string>{"a", "b"}));
-  // A boolean answer: one row, no variables, no columns.
-  table.setResults({BRVQueryBindings({{".bool", BRVLiteral::trueLiteral()}})}, {});
-  EXPECT_TRUE(table.columns().empty());
-  EXPECT_EQ(table.rowCount(), 1u);
+  EXPECT_EQ(table.columns(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(table.rowCount(), 0u);
+  // A boolean answer: one ".bool" row and no variables.
+  table.setResults({BRVQueryBindings({{".bool", BRVLiteral::falseLiteral()}})}, {});
+  EXPECT_TRUE(table.isBooleanAnswer());
+  EXPECT_EQ(table.columns(), std::vector<std::string>{"boolean"});
+  EXPECT_EQ(table.cellValue(0, "boolean"), "false");
+  // A variable of that name is an ordinary column.
+  table.setResults({row("1", BRVLiteral::initWithValue("v"))}, {"boolean"});
+  EXPECT_FALSE(table.isBooleanAnswer());
+  EXPECT_EQ(table.cellValue(0, "boolean"), "");
+}
+
+TEST(BRVResultsTable, CellsAsTabSeparatedText) {
+  BRVResultsTable table;
+  table.setResults({BRVQueryBindings({{"a", BRVLiteral::initWithValue("one\ttwo\nthree\\")},
+                                      {"b", BRVIRI::initWithValue("http://e/x")}}),
+                    BRVQueryBindings({{"b", BRVLiteral::initWithValue("only b")}})},
+                   {"a", "b"});
+  EXPECT_EQ(table.tabSeparatedCells({0, 1}, {"a", "b"}),
+            "one\\ttwo\\nthree\\\\\thttp://e/x\n\tonly b\n");
+  EXPECT_EQ(table.tabSeparatedCells({1}, {"b"}), "only b\n");
 }
 
 TEST(BRVResultsTable, SortStateSurvivesNewResults) {

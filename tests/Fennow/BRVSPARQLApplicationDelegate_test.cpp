@@ -157,6 +157,8 @@ TEST(BRVSPARQLApplicationDelegate, QueryURLsForUsableEndpoints) {
       {"http://user@127.0.0.1:8890/sparql", "http://user@127.0.0.1:8890/sparql?query=a%20b"},
       {"http://[::1]:8890/sparql", "http://[::1]:8890/sparql?query=a%20b"},
       {"http://example.org/a%20b", "http://example.org/a%20b?query=a%20b"},
+      // Blanks around a pasted URL are not part of it.
+      {" \thttp://example.org/sparql \r\n", "http://example.org/sparql?query=a%20b"},
   };
   for (const auto& [endpoint, url] : cases) {
     std::string alert;
@@ -172,7 +174,7 @@ TEST(BRVSPARQLApplicationDelegate, NoQueryURLForOtherSchemesOrBrokenEndpoints) {
       {"file:///etc/passwd", "Only http and https endpoint URLs can be queried: file:///etc/passwd"},
       {"javascript:alert(1)", "Only http and https endpoint URLs can be queried: javascript:alert(1)"},
       {"http://exa mple.org/sparql", "The endpoint URL is not a valid URL: http://exa mple.org/sparql"},
-      {" http://example.org/sparql", "The endpoint URL is not a valid URL:  http://example.org/sparql"},
+      {" \t\n ", "No endpoint URL given."},
       {"example.org/sparql", "The endpoint URL is not a valid URL: example.org/sparql"},
       {"http:example.org/sparql", "The endpoint URL is not a valid URL: http:example.org/sparql"},
       {"http://", "The endpoint URL is not a valid URL: http://"},
@@ -519,6 +521,16 @@ TEST_F(EndpointTest, EndpointsWithoutAUsableURLStartNoRequest) {
   EXPECT_TRUE(server.requests().empty());
   EXPECT_TRUE(delegate->isIdle());
   EXPECT_EQ(completions, 0);
+}
+
+TEST_F(EndpointTest, AnEndpointTypedWithBlanksIsQueriedWithout) {
+  const std::string endpoint = server.url("/sparql");
+  ASSERT_TRUE(delegate->executeQuery("ASK {}", "  " + endpoint + "\n", [this] { ++completions; }));
+  ASSERT_TRUE(ui->runUntil([&] { return completions == 1; }));
+  ASSERT_EQ(ui->documents.size(), 1u);
+  EXPECT_EQ(ui->documents[0].answer.endpointURL, endpoint);
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].param("query"), "ASK {}");
 }
 
 TEST_F(EndpointTest, QueriesStartedTogetherEachOpenADocument) {

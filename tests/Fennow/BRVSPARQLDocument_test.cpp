@@ -128,6 +128,45 @@ TEST_F(SPARQLDocumentTest, RevertToAFileThatIsNoLongerUtf8KeepsTheText) {
   EXPECT_EQ(alerts.messages.size(), 1u);
 }
 
+TEST_F(SPARQLDocumentTest, RevertAfterAnAutosaveBringsBackTheSavedQueryAndEndpoint) {
+  QString file = path("q.rq");
+  writeFile(file, "ASK {}");
+  ASSERT_TRUE(setExtendedAttribute(file.toStdString(), kEndpointURLExtendedAttr, "http://saved/"));
+  BRVSPARQLDocument* document = open(file);
+  ASSERT_NE(document, nullptr);
+  document->textView()->moveCursor(QTextCursor::End);
+  QTest::keyClicks(document->textView(), " LIMIT 1");
+  document->endpointComboBox()->setStringValue("http://edited/");
+  controller->autosaveDocuments();
+  EXPECT_EQ(contents(file), "ASK {} LIMIT 1");
+
+  ASSERT_TRUE(controller->revertDocumentToSaved(document, nullptr));
+  EXPECT_EQ(document->textView()->toPlainText(), "ASK {}");
+  EXPECT_EQ(document->endpointURL(), "http://saved/");
+  EXPECT_EQ(contents(file), "ASK {}");
+  EXPECT_EQ(extendedAttribute(file.toStdString(), kEndpointURLExtendedAttr), "http://saved/");
+  // The edits that Revert dropped are one undo away.
+  document->textView()->undo();
+  EXPECT_EQ(document->textView()->toPlainText(), "ASK {} LIMIT 1");
+}
+
+TEST_F(SPARQLDocumentTest, ExecuteSendsTheEndpointWithoutSurroundingBlanks) {
+  std::vector<std::string> endpoints;
+  BRVSPARQLDocument::setQueryRunner(
+      [&endpoints](const std::string&, const std::string& endpoint, std::function<void()> done) {
+        endpoints.push_back(endpoint);
+        done();
+      });
+  auto* document = static_cast<BRVSPARQLDocument*>(
+      controller->openUntitledDocumentOfType(BRVSPARQLDocument::kTypeIdentifier, false));
+  document->endpointComboBox()->setStringValue(" http://e.example/sparql\t");
+  document->executeQuery(false);
+  BRVSPARQLDocument::setQueryRunner(nullptr);
+  EXPECT_EQ(endpoints, std::vector<std::string>{"http://e.example/sparql"});
+  EXPECT_EQ(BRVSPARQLDocument::defaultEndpointURLs(),
+            std::vector<std::string>{"http://e.example/sparql"});
+}
+
 struct EndpointCase {
   const char* name;
   Endpoints stored;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <thread>
 
+#include "Platform/Numbers.h"
 #include "support/LoopbackServer.h"
 #include "support/TemporaryFolder.h"
 
@@ -193,6 +194,45 @@ TEST_F(HTTPClientTest, SynchronousRequestsKeepTheBodyInMemory) {
 
   EXPECT_FALSE(client.sendSynchronousRequest({server.url("/to-file"), {}}, &body, &error));
   EXPECT_EQ(error.domain(), kHTTPErrorDomain);
+}
+
+TEST_F(HTTPClientTest, RequestsThatAllowItAreAnsweredFromTheURLCache) {
+  HTTPClient::removeAllCachedResponses();
+  int served = 0;
+  server.server.Get("/counted", [&served](const httplib::Request&, httplib::Response& response) {
+    ++served;
+    response.set_content("answer " + formatInteger(served), "text/plain");
+  });
+  server.server.Get("/private", [&served](const httplib::Request&, httplib::Response& response) {
+    ++served;
+    response.set_header("Cache-Control", "private, no-store");
+    response.set_content("private", "text/plain");
+  });
+  HTTPClient client;
+  auto fetch = [&](const std::string& path, HTTPCachePolicy policy,
+                   HTTPHeaderFieldList fields = {}) {
+    std::string body;
+    Error error;
+    EXPECT_TRUE(client.sendSynchronousRequest({server.url(path), std::move(fields), policy},
+                                              &body, &error))
+        << error.description();
+    return body;
+  };
+  const auto cached = HTTPCachePolicy::ReturnCacheDataElseLoad;
+  EXPECT_EQ(fetch("/counted", cached), "answer 1");
+  EXPECT_EQ(fetch("/counted", cached), "answer 1");
+  EXPECT_EQ(served, 1);
+  // Other request fields make another request; a plain request always loads.
+  EXPECT_EQ(fetch("/counted", cached, {{"Accept", "text/json"}}), "answer 2");
+  EXPECT_EQ(fetch("/counted", HTTPCachePolicy::ReloadIgnoringCacheData), "answer 3");
+  EXPECT_EQ(fetch("/counted", cached), "answer 1");
+  // Neither "no-store" answers nor failures are kept.
+  fetch("/private", cached);
+  fetch("/private", cached);
+  fetch("/status/204", cached);
+  EXPECT_EQ(served, 5);
+  HTTPClient::removeAllCachedResponses();
+  EXPECT_EQ(fetch("/counted", cached), "answer 6");
 }
 
 TEST_F(HTTPClientTest, FieldsWithLineBreaksAreNotSent) {

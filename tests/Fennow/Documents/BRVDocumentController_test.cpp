@@ -6,12 +6,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
 #include "Fennow/Documents/BRVDocument.h"
 #include "Fennow/support/QtTestApplication.h"
+#include "Platform/UserDefaults.h"
 
 namespace {
 
@@ -61,6 +63,7 @@ class DocumentControllerTest : public ::testing::Test {
     ASSERT_TRUE(folder.isValid());
     controller = std::make_unique<BRVDocumentController>();
     controller->setWindowStatePath(folder.filePath("state/frames.ini"));
+    controller->setSavedVersionsFolder(folder.filePath("versions"));
     controller->registerType({"test.text", "Text", {"txt", "text"},
                               [] { return std::make_unique<TextDocument>("test.text"); }});
     controller->registerType({"test.upper", "Upper", {"up"},
@@ -210,6 +213,74 @@ TEST_F(DocumentControllerTest, RevertReadsTheFileAgain) {
   EXPECT_TRUE(controller->revertDocumentToSaved(document, nullptr));
   EXPECT_EQ(document->text(), "saved");
   EXPECT_FALSE(document->isDocumentEdited());
+}
+
+TEST_F(DocumentControllerTest, AutosaveNeverTakesTheVersionTheUserSaved) {
+  const QString file = folder.filePath("a.txt");
+  writeFile(file, "saved");
+  TextDocument* document = open("a.txt");
+  document->type("edited");
+  controller->autosaveDocuments();
+  EXPECT_EQ(contents(file), "edited");
+  ASSERT_TRUE(controller->revertDocumentToSaved(document, nullptr));
+  EXPECT_EQ(document->text(), "saved");
+  EXPECT_EQ(contents(file), "saved");
+
+  // Across a close and an open: the file shows the autosaved edits, Revert the saved text.
+  document->type("edited again");
+  ASSERT_TRUE(controller->closeDocument(document));
+  processQueuedEvents();
+  EXPECT_EQ(contents(file), "edited again");
+  document = open("a.txt");
+  EXPECT_EQ(document->text(), "edited again");
+  ASSERT_TRUE(controller->revertDocumentToSaved(document, nullptr));
+  EXPECT_EQ(document->text(), "saved");
+
+  // An explicit save is the new version to go back to.
+  document->type("v2");
+  ASSERT_TRUE(controller->saveDocument(document));
+  document->type("v3");
+  controller->autosaveDocuments();
+  ASSERT_TRUE(controller->revertDocumentToSaved(document, nullptr));
+  EXPECT_EQ(document->text(), "v2");
+  EXPECT_EQ(contents(file), "v2");
+
+  // A change made by someone else is what the file holds now: it is not undone.
+  ASSERT_TRUE(controller->closeDocument(document));
+  processQueuedEvents();
+  writeFile(file, "from outside");
+  document = open("a.txt");
+  document->type("mine");
+  controller->autosaveDocuments();
+  ASSERT_TRUE(controller->revertDocumentToSaved(document, nullptr));
+  EXPECT_EQ(document->text(), "from outside");
+  ASSERT_TRUE(controller->closeDocument(document));
+  processQueuedEvents();
+  // Nothing is left to recover, so nothing is kept.
+  EXPECT_TRUE(QDir(folder.filePath("versions")).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(DocumentControllerTest, WithoutAKeptVersionTheFileIsNotAutosavedOver) {
+  writeFile(folder.filePath("a.txt"), "saved");
+  writeFile(folder.filePath("not-a-folder"), "");
+  controller->setSavedVersionsFolder(folder.filePath("not-a-folder/versions"));
+  TextDocument* document = open("a.txt");
+  document->type("edited");
+  controller->autosaveDocuments();
+  EXPECT_EQ(contents(folder.filePath("a.txt")), "saved");
+  EXPECT_TRUE(document->isDocumentEdited());
+}
+
+TEST_F(DocumentControllerTest, WindowFramesLiveInTheSettingsFolder) {
+  QTemporaryDir config;
+  const QByteArray old = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  BRVDocumentController fresh;
+  const QString frames = fresh.windowStatePath();
+  const QString settings = QString::fromStdString(UserDefaults::pathForDomain(UserDefaults::kStandardDomain));
+  qputenv("XDG_CONFIG_HOME", old);
+  EXPECT_EQ(QFileInfo(frames).absolutePath(), QFileInfo(settings).absolutePath());
+  EXPECT_TRUE(frames.startsWith(config.path()));
 }
 
 TEST_F(DocumentControllerTest, ClosingSavesEditedFilesInPlaceWithoutAsking) {

@@ -4,16 +4,30 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QTemporaryDir>
+
+#include <stdlib.h>
 
 #include <gtest/gtest.h>
 
+#include "Fennow/BRVPrefixDictionary.h"
 #include "Fennow/Documents/BRVAlert.h"
 
 #include <string>
 #include <vector>
 
-// The one QApplication of a test program, made on first use and kept to the end.
+// The one QApplication of a test program, made on first use and kept to the end. The
+// program's saved versions and caches go to a scratch folder of its own, never the user's.
 inline QApplication* qtTestApplication() {
+  static QTemporaryDir scratch;
+  static bool redirected = [] {
+    setenv("XDG_STATE_HOME", (scratch.path() + "/state").toLocal8Bit().constData(), 1);
+    setenv("XDG_CACHE_HOME", (scratch.path() + "/cache").toLocal8Bit().constData(), 1);
+    // Never the public registry: a loopback port where nothing listens.
+    BRVPrefixDictionary::shared().setRegistryURL("http://127.0.0.1:9");
+    return true;
+  }();
+  (void)redirected;
   static int argc = 1;
   static char name[] = "fennow-test";
   static char* argv[] = {name, nullptr};
