@@ -257,6 +257,25 @@ TEST(QVXTurtleParser, ReadsAFileThroughAFileHandleLexer) {
   EXPECT_EQ(last, "<http://x/s1999> <http://x/q> _:b3999 .");
 }
 
+TEST(QVXTurtleParser, BracketsOnTwoLinesOfAFileAreTheEmptyForms) {
+  // A file lexer never joins lines, so "[" and "]" (and "(" and ")") come as two tokens.
+  TemporaryFolder folder;
+  std::string path = folder.file("split.ttl");
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_TRUE(writeAllToFileDescriptor(fd, "[\n] <p> [\n] , (\n) .\n[ <q> [\n] ] .\n"));
+  close(fd);
+  fd = open(path.c_str(), O_RDONLY);
+  QVXTurtleParser parser(QVXSPARQLLexer(fd), nullptr);
+  std::vector<std::string> triples;
+  Error error;
+  EXPECT_TRUE(parser.enumerateTriplesWithBlock(
+      [&](const BRVTriplePtr& t) { triples.push_back(t->description()); }, &error))
+      << error.description();
+  close(fd);
+  EXPECT_THAT(triples, ElementsAre("_:b1 <p> _:b2 .", "_:b1 <p> <" + kRDF + "nil> .",
+                                   "_:b4 <q> _:b5 ."));
+}
+
 struct ErrorCase {
   const char* text;
   std::string domain;
