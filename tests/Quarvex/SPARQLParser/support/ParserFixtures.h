@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <regex>
+#include <string>
+#include <string_view>
+
+#include "Brevane/BRVIRI.h"
+#include "Quarvex/SPARQLParser/QVXSPARQLLexer.h"
+#include "Quarvex/SPARQLParser/QVXSPARQLParser.h"
+
+namespace parserfixtures {
+
+// A parser reading the text, with base <http://x/> and one query scope open, for calling
+// single rules.
+struct ParserOver {
+  explicit ParserOver(std::string_view text)
+      : parser(std::make_shared<QVXSPARQLLexer>(text), BRVIRI::initWithValue("http://x/")) {
+    parser.beginQueryScope();
+  }
+  QVXSPARQLParser parser;
+};
+
+inline QVXTreePtr parseGroup(std::string_view text, QVXSPARQLErrorList& errors) {
+  ParserOver over(text);
+  QVXTreePtr tree = over.parser.parseGroupGraphPatternWithError(errors);
+  return errors.empty() ? tree : nullptr;
+}
+
+// Printed forms with the usual namespaces abbreviated: integers and booleans bare, xsd:,
+// rdf: and ":" for <http://x/>.
+inline std::string shortened(std::string text) {
+  static const std::regex integer("\"([0-9]+)\"\\^\\^<http://www\\.w3\\.org/2001/XMLSchema#integer>");
+  static const std::regex boolean("\"(true|false)\"\\^\\^<http://www\\.w3\\.org/2001/XMLSchema#boolean>");
+  static const std::regex xsd("<http://www\\.w3\\.org/2001/XMLSchema#([^>]*)>");
+  static const std::regex rdf("<http://www\\.w3\\.org/1999/02/22-rdf-syntax-ns#([^>]*)>");
+  static const std::regex base("<http://x/([^>]*)>");
+  text = std::regex_replace(text, integer, "$1");
+  text = std::regex_replace(text, boolean, "$1");
+  text = std::regex_replace(text, xsd, "xsd:$1");
+  text = std::regex_replace(text, rdf, "rdf:$1");
+  return std::regex_replace(text, base, ":$1");
+}
+
+}  // namespace parserfixtures
