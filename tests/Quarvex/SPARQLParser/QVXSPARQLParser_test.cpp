@@ -205,7 +205,14 @@ TEST(QVXSPARQLParserBlankNodes, GeneratedAndWrittenLabelsNeverMeet) {
     const char* label;
   } labels[] = {{"b1", "b_1"}, {"b", "b"}, {"b_", "b_"}, {"bx1", "bx1"}, {"b12a", "b12a"},
                 {"b__7", "b___7"}, {"a1", "a1"}, {"B1", "B1"}};
-  for (const auto& c : labels) EXPECT_EQ(blankNodeLabelForWrittenLabel(c.written), c.label) << c.written;
+  for (const auto& c : labels) {
+    EXPECT_EQ(blankNodeLabelForWrittenLabel(c.written), c.label) << c.written;
+    EXPECT_EQ(writtenLabelForBlankNodeLabel(c.label), c.written) << c.written;
+  }
+  // Messages name a node by the label as written.
+  errors.clear();
+  EXPECT_FALSE(parseGroup("{ { _:b1 ?p 1 } UNION { _:b1 ?q 2 } }", errors));
+  EXPECT_EQ(errors.at(0), "Forbidden sharing of blank node(s) across BGPs: _:b1");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -406,6 +413,7 @@ TEST(QVXSPARQLParserTerms, TokensAsTerms) {
       {"+5", "\"+5\"^^<http://www.w3.org/2001/XMLSchema#integer>", nullptr},
       {"- 1.5e0", "\"-1.5e0\"^^<http://www.w3.org/2001/XMLSchema#double>", nullptr},
       {"-0.5", "\"-0.5\"^^<http://www.w3.org/2001/XMLSchema#decimal>", nullptr},
+      {"-.5", "\"-.5\"^^<http://www.w3.org/2001/XMLSchema#decimal>", nullptr},
       {"true", "\"true\"^^<http://www.w3.org/2001/XMLSchema#boolean>", nullptr},
       {"\"\"\"long\"\"\"@en-GB", "\"long\"@en-gb", nullptr},
       {"'x'^^ex:t", "\"x\"^^<http://ex/t>", nullptr},

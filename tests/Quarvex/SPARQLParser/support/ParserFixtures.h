@@ -39,7 +39,18 @@ inline std::string shortened(std::string text) {
   text = std::regex_replace(text, boolean, "$1");
   text = std::regex_replace(text, xsd, "xsd:$1");
   text = std::regex_replace(text, rdf, "rdf:$1");
-  return std::regex_replace(text, base, ":$1");
+  text = std::regex_replace(text, base, ":$1");
+  // Expression tree values print over several lines: one line, one blank between parts.
+  static const std::regex lines("\\s*\n\\s*");
+  return std::regex_replace(text, lines, " ");
+}
+
+// Parses an operation; the algebra in the short printed form, or "error: " and the message.
+inline std::string parsedOperation(std::string_view text) {
+  QVXSPARQLParser parser;
+  Error error;
+  QVXTreePtr tree = parser.parseSPARQLOperation(text, "http://x/", nullptr, &error);
+  return tree ? shortened(tree->conciseDescription()) : "error: " + error.description();
 }
 
 }  // namespace parserfixtures
