@@ -96,7 +96,23 @@ QVXTreePtr QVXSPARQLParser::parseWithText(std::string_view text, std::string_vie
   if (text.find("\\u") == std::string_view::npos) {
     lexer = std::make_shared<QVXSPARQLLexer>(text);
   } else {
-    lexer = std::make_shared<QVXSPARQLLexer>(std::u16string_view(stringByReplacingUnicodeEscapes(text)));
+    std::u16string unescaped = stringByReplacingUnicodeEscapes(text);
+    // An escape may name half of a surrogate pair, which is no character; the text itself
+    // (UTF-8) cannot hold one.
+    for (size_t i = 0; i < unescaped.size(); ++i) {
+      char16_t c = unescaped[i];
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < unescaped.size() && unescaped[i + 1] >= 0xDC00 &&
+          unescaped[i + 1] <= 0xDFFF) {
+        ++i;
+        continue;
+      }
+      if (c >= 0xD800 && c <= 0xDFFF) {
+        Error::set(error, std::string(kErrorDomain), 1,
+                   stringWithFormat("Unicode escape of a lone surrogate (U+%04lX) is no character", uint64_t(c)));
+        return nullptr;
+      }
+    }
+    lexer = std::make_shared<QVXSPARQLLexer>(std::u16string_view(unescaped));
   }
   setLexer(std::move(lexer));
   baseIRI_ = BRVIRI::initWithValue(std::string(baseURI));

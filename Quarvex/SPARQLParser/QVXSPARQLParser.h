@@ -302,6 +302,13 @@ class QVXSPARQLParser {
   void recordLexerError(std::string message);
   void flushLexerError(QVXSPARQLErrorList& errors);
   QVXTreePtr triplesBlockWithErrors(bool path, QVXSPARQLErrorList& errors);
+  // The projection items of a SELECT clause; none for "*". `checked`: the top-level checks
+  // (no variable twice, not empty).
+  bool parseProjectionWithErrors(bool checked, std::optional<QVXTreeList>& projection, QVXSPARQLErrorList& errors);
+  // FROM or USING clauses: the dataset node, or null.
+  QVXTreePtr parseGraphClausesWithKeyword(std::string_view keyword, QVXSPARQLErrorList& errors);
+  // False after recording the message when a statement of the items holds a blank node.
+  bool checkNoBlankNodesInItems(const QVXTreeList& items, const char* message, QVXSPARQLErrorList& errors);
 
   std::shared_ptr<QVXSPARQLLexer> lexer_;
   QVXSPARQLPrefixMap namespaces_;
