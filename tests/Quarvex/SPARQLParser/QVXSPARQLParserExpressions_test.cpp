@@ -342,4 +342,28 @@ TEST(QVXSPARQLParserExpressions, FirstErrorMessages) {
   }
 }
 
+TEST(QVXSPARQLParserExpressions, DeepNestingFailsAndLongChainsParse) {
+  // Brackets, calls and unary operators over brackets: every level goes through the
+  // expression rule, which bounds the depth.
+  for (const char* step : {"(", "STR(", "<f>(", "-(", "?x IN (", "COUNT("}) {
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += step;
+    EXPECT_EQ(parsed(text), "error: Query nesting too deep") << step;
+  }
+  std::string nested;
+  for (int i = 0; i < 40; ++i) nested += "(";
+  nested += "?x";
+  for (int i = 0; i < 40; ++i) nested += ")";
+  EXPECT_EQ(parsed(nested), "TreeNode[?x]");
+
+  // A long chain of operators is a loop: a left-deep tree, no recursion.
+  std::string chain = "?x";
+  for (int i = 0; i < 100000; ++i) chain += i % 2 ? " + 1" : " || ?y";
+  ParserOver over(chain);
+  QVXSPARQLErrorList errors;
+  QVXTreePtr tree = over.parser.parseExpressionWithErrors(errors);
+  ASSERT_TRUE(tree) << errors.front();
+  EXPECT_EQ(tree->type(), kExprOr);
+}
+
 }  // namespace

@@ -69,6 +69,20 @@ TEST(QVXSPARQLParserPaths, PathForms) {
   EXPECT_EQ(next->type(), QVXSPARQLTokenType::PLUS);
 }
 
+TEST(QVXSPARQLParserPaths, DeepNestingFailsAndLongPathsParse) {
+  std::string deep;
+  for (int i = 0; i < 5000; ++i) deep += "(^";
+  EXPECT_EQ(parsedPath(deep), "error: Query nesting too deep");
+
+  std::string longPath = "<p>";
+  for (int i = 0; i < 100000; ++i) longPath += i % 2 ? " / <q>*" : " | ^<r>";
+  ParserOver over(longPath);
+  QVXSPARQLErrorList errors;
+  QVXTreePtr tree = over.parser.parsePathWithErrors(errors);
+  ASSERT_TRUE(tree) << errors.front();
+  EXPECT_EQ(tree->type(), kPathOr);
+}
+
 TEST(QVXSPARQLParserPaths, PathErrors) {
   const Case cases[] = {
       {"!()", "Expecting IRI but found NIL"},
