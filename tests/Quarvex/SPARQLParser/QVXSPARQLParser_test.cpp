@@ -96,7 +96,7 @@ TEST(QVXSPARQLParserPatterns, ShapesOfGroupsAndTriples) {
     QVXSPARQLErrorList errors;
     QVXTreePtr tree = parseGroup(c.text, errors);
     ASSERT_TRUE(tree) << c.text << ": " << (errors.empty() ? "" : errors.front());
-    EXPECT_EQ(shortened(tree->conciseDescription()), c.algebra) << c.text;
+    EXPECT_EQ(flat(tree->conciseDescription()), c.algebra) << c.text;
   }
 }
 

@@ -39,10 +39,14 @@ inline std::string shortened(std::string text) {
   text = std::regex_replace(text, boolean, "$1");
   text = std::regex_replace(text, xsd, "xsd:$1");
   text = std::regex_replace(text, rdf, "rdf:$1");
-  text = std::regex_replace(text, base, ":$1");
-  // Expression tree values print over several lines: one line, one blank between parts.
+  return std::regex_replace(text, base, ":$1");
+}
+
+// The short form on one line: expression tree values print over several lines, here
+// joined with one blank between their parts.
+inline std::string flat(std::string text) {
   static const std::regex lines("\\s*\n\\s*");
-  return std::regex_replace(text, lines, " ");
+  return std::regex_replace(shortened(std::move(text)), lines, " ");
 }
 
 // Parses an operation; the algebra in the short printed form, or "error: " and the message.
@@ -50,7 +54,7 @@ inline std::string parsedOperation(std::string_view text) {
   QVXSPARQLParser parser;
   Error error;
   QVXTreePtr tree = parser.parseSPARQLOperation(text, "http://x/", nullptr, &error);
-  return tree ? shortened(tree->conciseDescription()) : "error: " + error.description();
+  return tree ? flat(tree->conciseDescription()) : "error: " + error.description();
 }
 
 }  // namespace parserfixtures
