@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Platform/FileHandle.h"
+#include "Platform/Numbers.h"
 #include "Quarvex/SPARQLParser/QVXSPARQLParser.h"
 #include "Quarvex/SPARQLParser/support/ParserFixtures.h"
 
@@ -208,7 +208,7 @@ TEST(QVXSPARQLParserQueries, DataAndPatternUpdates) {
 TEST(QVXSPARQLParserQueries, LargeInsertDataParses) {
   std::string text = "PREFIX ex: <http://example.org/>\nINSERT DATA {\n";
   for (int i = 0; i < 100000; ++i) {
-    text += "ex:s" + std::to_string(i) + " ex:p \"value " + std::to_string(i) + "\" .\n";
+    text += "ex:s" + formatInteger(i) + " ex:p \"value " + formatInteger(i) + "\" .\n";
   }
   text += "}\n";
   QVXSPARQLParser parser;

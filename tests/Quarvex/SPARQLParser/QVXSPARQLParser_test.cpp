@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Brevane/BRVLiteral.h"
+#include "Platform/Numbers.h"
 #include "Platform/Text.h"
 #include "Quarvex/SPARQLParser/support/ParserFixtures.h"
 
@@ -198,7 +199,7 @@ TEST(QVXSPARQLParserPatterns, NestingDepthIsBoundedAndLongBlocksParse) {
 
   // A block of many subjects and a collection of many members are loops, not recursions.
   std::string block = "{ ";
-  for (int i = 0; i < 100000; ++i) block += "?s" + std::to_string(i) + " ?p ?o . ";
+  for (int i = 0; i < 100000; ++i) block += "?s" + formatInteger(i) + " ?p ?o . ";
   block += "?x ?p ( ";
   for (int i = 0; i < 100000; ++i) block += "1 ";
   block += ") }";
