@@ -196,6 +196,7 @@ TEST(QVXSPARQLParserQueries, DataAndPatternUpdates) {
       {"DELETE INSERT { ?s ?p ?o } WHERE { ?s ?p ?o }", "error: Expecting LBRACE but found KEYWORD\tINSERT"},
       {"DELETE { ?s ?p ?o } { ?s ?p ?o }", "error: Expecting KEYWORD['WHERE'] but found LBRACE\t{"},
       {"WITH <g> WHERE { }", "error: Expecting KEYWORD value 'INSERT' but found 'WHERE'"},
+      {"WITH ?g INSERT { } WHERE { }", "error: Expected IRI but found VAR\tg"},
       {"INSERT { } USING } WHERE { }", "error: Failed to parse IRI from token in dataset clause: RBRACE\t}"},
       {"INSERT DATA { _:a <p> 1 } ; INSERT DATA { _:a <p> 2 }",
        "error: Forbidden sharing of blank node(s) across BGPs: _:a"},

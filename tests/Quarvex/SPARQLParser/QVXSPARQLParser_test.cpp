@@ -321,6 +321,12 @@ TEST(QVXSPARQLParserDriver, UnicodeEscapesAreReplacedEverywhere) {
   ASSERT_TRUE(tree) << error.description();
   EXPECT_EQ(shortened(tree->conciseDescription()),
             "AlgebraLoad(TreeList(TreeNode[false], TreeNode[:A], TreeNode[\"B\"]))");
+  // An escape that names half of a surrogate pair is no character; a whole pair is one.
+  EXPECT_FALSE(parser.parseSPARQLUpdate("LOAD <http://x/a> INTO GRAPH '\\uD800'", "http://x/", nullptr, &error));
+  EXPECT_EQ(error.description(), "Unicode escape of a lone surrogate (U+D800) is no character");
+  tree = parser.parseSPARQLUpdate("LOAD <http://x/a> INTO GRAPH '\\uD83D\\uDE00'", "http://x/", nullptr, &error);
+  ASSERT_TRUE(tree) << error.description();
+  EXPECT_EQ(tree->treeValue()->arguments()[2]->conciseDescription(), "TreeNode[\"\xF0\x9F\x98\x80\"]");
   // An escape of a keyword letter makes the keyword.
   tree = parser.parseSPARQLUpdate("\\u0043LEAR ALL", "http://x/", nullptr, &error);
   ASSERT_TRUE(tree) << error.description();
