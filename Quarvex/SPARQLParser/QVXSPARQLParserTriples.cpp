@@ -22,9 +22,10 @@ const BRVTermPtr& termOf(const QVXTreePtr& node) {
 }
 
 QVXTreePtr tripleNode(const BRVTermPtr& subject, const BRVTermPtr& predicate, const BRVTermPtr& object) {
-  BRVTriplePtr triple = BRVTriple::initWithSubject(subject, predicate, object);
+  BRVStatementPtr triple = BRVTriple::initWithSubject(subject, predicate, object);
   if (!triple) return nullptr;
-  return QVXTree::initWithTypeValue(kTreeTriple, std::move(triple), {});
+  QVXTreeValue value(std::move(triple));
+  return QVXTree::initWithTypeValue(kTreeTriple, std::move(value), {});
 }
 
 void appendArguments(QVXTreeList& items, const QVXTreePtr& list) {

@@ -105,6 +105,11 @@ QVXTreePtr QVXSPARQLParser::parseCopyOrMoveWithErrors(QVXSPARQLErrorList& errors
 // ---- Data and pattern updates.
 
 namespace {
+QVXTreePtr quadNode(const BRVStatement& triple, const BRVTermPtr& graph) {
+  QVXTreeValue value(BRVStatementPtr(BRVQuad::quadFromTriple(triple, graph)));
+  return QVXTree::initWithTypeValue(kTreeQuad, std::move(value), {});
+}
+
 const BRVStatement* statementOf(const QVXTreePtr& item) {
   const BRVStatementPtr* statement = item ? item->value().statement() : nullptr;
   return statement ? statement->get() : nullptr;
@@ -229,7 +234,7 @@ std::optional<QVXTreeList> QVXSPARQLParser::parseQuadsWithErrors(QVXSPARQLErrorL
     for (const QVXTreePtr& item : *inside) {
       const BRVStatement* statement = statementOf(item);
       if (!statement) continue;
-      items->push_back(QVXTree::initWithTypeValue(kTreeQuad, BRVQuad::quadFromTriple(*statement, graphTerm), {}));
+      items->push_back(quadNode(*statement, graphTerm));
     }
     if (!parseExpectedTokenOfType(T::RBRACE, errors)) return std::nullopt;
     parseOptionalTokenOfType(T::DOT);
@@ -248,7 +253,7 @@ QVXTreePtr QVXSPARQLParser::parseQuadPatternWithDefaultGraph(const BRVTermPtr& g
   if (graph) {
     for (QVXTreePtr& item : *items) {
       if (item->type() != kTreeTriple) continue;
-      item = QVXTree::initWithTypeValue(kTreeQuad, BRVQuad::quadFromTriple(*statementOf(item), graph), {});
+      item = quadNode(*statementOf(item), graph);
     }
   }
   if (!parseExpectedTokenOfType(T::RBRACE, errors)) return nullptr;

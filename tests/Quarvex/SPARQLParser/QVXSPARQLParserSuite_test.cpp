@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,8 +12,11 @@
 #include "Platform/FileHandle.h"
 #include "Platform/Log.h"
 #include "Quarvex/SPARQLParser/QVXSPARQLParser.h"
+#include "Quarvex/SPARQLParser/support/ParserFixtures.h"
 
 namespace {
+
+using parserfixtures::firstMatch;
 
 const std::string kSuite = std::string(QVX_TEST_DATA_DIR) + "/rdf-tests/sparql/sparql11/";
 const char* const kFolders[] = {"syntax-query", "syntax-update-1", "syntax-update-2", "syntax-fed"};
@@ -29,21 +31,19 @@ struct SuiteCase {
 std::vector<SuiteCase> readManifest(const std::string& folder) {
   std::string text;
   EXPECT_TRUE(readFileContents(kSuite + folder + "/manifest.ttl", text)) << folder;
-  static const std::regex subject(R"(^[:<]\S*)", std::regex::multiline);
-  static const std::regex type(R"((?:rdf:type|\ba)\s+mf:(\w+))");
-  static const std::regex action(R"(mf:action\s+<([^>]+)>)");
   std::vector<size_t> starts;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), subject); it != std::sregex_iterator(); ++it) {
-    starts.push_back(size_t(it->position(0)));
+  for (size_t line = 0; line < text.size(); line = text.find('\n', line) + 1) {
+    if (text[line] == ':' || text[line] == '<') starts.push_back(line);
+    if (text.find('\n', line) == std::string::npos) break;
   }
   std::vector<SuiteCase> cases;
   for (size_t i = 0; i < starts.size(); ++i) {
     size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
     std::string body = text.substr(starts[i], end - starts[i]);
-    std::smatch kind, file;
-    if (!std::regex_search(body, kind, type) || kind[1].str().find("SyntaxTest") == std::string::npos) continue;
-    if (!std::regex_search(body, file, action)) continue;
-    cases.push_back({folder + "/" + file[1].str(), kind[1].str().find("Positive") != std::string::npos});
+    std::optional<std::string> type = firstMatch(body, "(?:rdf:type|\\ba)\\s+mf:(\\w+)");
+    std::optional<std::string> file = firstMatch(body, "mf:action\\s+<([^>]+)>");
+    if (!type || type->find("SyntaxTest") == std::string::npos || !file) continue;
+    cases.push_back({folder + "/" + *file, type->find("Positive") != std::string::npos});
   }
   return cases;
 }

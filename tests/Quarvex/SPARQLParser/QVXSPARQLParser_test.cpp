@@ -5,7 +5,6 @@
 #include <unicode/unistr.h>
 
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
