@@ -508,6 +508,13 @@ BRVTermPtr QVXSPARQLParser::tokenAsTerm(const QVXSPARQLTokenPtr& token, QVXSPARQ
       if (next && next->type() == T::HATHAT) {
         nextNonCommentToken();
         QVXSPARQLTokenPtr datatypeToken = nextNonCommentToken();
+        flushLexerError(errors);
+        if (!errors.empty()) return nullptr;
+        // Only an IRI names a datatype.
+        if (!datatypeToken || (datatypeToken->type() != T::IRI && datatypeToken->type() != T::PREFIXNAME)) {
+          errorMessage(stringWithFormat("Expecting IRI or PNAME after ^^ but found %@", datatypeToken), errors);
+          return nullptr;
+        }
         BRVTermPtr datatype = tokenAsTerm(datatypeToken, errors);
         if (!errors.empty() || !datatype) return nullptr;
         return BRVLiteral::initWithValueDatatype(token->value(), datatype->value());

@@ -121,7 +121,7 @@ TEST(QVXSPARQLParserPatterns, FirstErrorMessages) {
       {"{ ?s ?p ex:o }", "Use of undeclared prefix 'ex' in PrefixName ex:o"},
       {"{ ?s ?p +?x }", "Expecting numeric value after PLUS but found: VAR\tx"},
       {"{ ?s ?p \"abc }", "Found EOF in string literal"},
-      {"{ ?s ?p ?o . ?s ?q \"x\"^^ }", "unexpected token as term: RBRACE\t} (near '')"},
+      {"{ ?s ?p ?o . ?s ?q \"x\"^^ }", "Expecting IRI or PNAME after ^^ but found RBRACE\t}"},
       {"{ FILTER }", "Could not parse GraphPatternNotTriples in GroupGraphPatternSub (2)"},
       {"{ ?s ?p ?o BIND(1 AS ?o) }", "Projecting already-in-scope variable ?o not allowed"},
       {"{ ?s (?p) ?o }", "Expected IRI but found ?p"},
@@ -454,6 +454,9 @@ TEST(QVXSPARQLParserTerms, TokensAsTerms) {
       {"+?x", nullptr, "Expecting numeric value after PLUS but found: VAR\tx"},
       {"-", nullptr, "Expecting numeric value after MINUS but found: (null)"},
       {"no:x", nullptr, "Use of undeclared prefix 'no' in PrefixName no:x"},
+      {"'1'^^?x", nullptr, "Expecting IRI or PNAME after ^^ but found VAR\tx"},
+      {"'1'^^'x'", nullptr, "Expecting IRI or PNAME after ^^ but found STRING1S\tx"},
+      {"'1'^^", nullptr, "Expecting IRI or PNAME after ^^ but found (null)"},
       {"{ rest", nullptr, "unexpected token as term: LBRACE\t{ (near ' rest')"},
   };
   for (const auto& c : cases) {
