@@ -294,6 +294,8 @@ TEST(QVXSPARQLParserExpressions, ConstraintsAndFunctionCalls) {
   EXPECT_EQ(parsed("(<f>)", constraint), "TreeNode[:f]");
   EXPECT_EQ(parsed("<f> ?x", constraint), "error: Expected FunctionCall but found TreeNode[<http://x/f>]");
   EXPECT_EQ(parsed("ex:f()", functionCall), "ExprFunction[:ns#f]");
+  EXPECT_EQ(parsed("?f(1)", functionCall), "error: Expected IRI but found ?f");
+  EXPECT_EQ(parsed("\"f\"(1)", functionCall), "error: Expected IRI but found \"f\"");
   // No constraint begins here: null without a message.
   EXPECT_EQ(parsed("LIMIT 1", constraint), "(null)");
 }
