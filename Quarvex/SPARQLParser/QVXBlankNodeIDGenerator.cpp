@@ -26,6 +26,11 @@ std::string blankNodeLabelForWrittenLabel(std::string_view label) {
   return shifted;
 }
 
+std::string writtenLabelForBlankNodeLabel(std::string_view label) {
+  if (!isInGeneratedSpace(label) || label[1] != '_') return std::string(label);
+  return "b" + std::string(label.substr(2));
+}
+
 QVXBlankNodeIDGenerator makeBlankNodeIDGenerator() {
   auto counter = std::make_shared<uint64_t>(0);
   return [counter](const std::string* label) -> std::shared_ptr<const BRVBlank> {

@@ -18,5 +18,6 @@ using QVXBlankNodeIDGenerator = std::function<std::shared_ptr<const BRVBlank>(co
 
 QVXBlankNodeIDGenerator makeBlankNodeIDGenerator();
 
-// The label a written label is given by the generators.
+// The label a written label is given by the generators, and back (for messages).
 std::string blankNodeLabelForWrittenLabel(std::string_view label);
+std::string writtenLabelForBlankNodeLabel(std::string_view label);

@@ -208,7 +208,7 @@ bool QVXSPARQLParser::checkForSharedBlanksInPatterns(const QVXTreeList& patterns
     for (const BRVTermPtr& blank : blanks) {
       if (seen.count(blank) == 0) continue;
       if (!shared.empty()) shared += ", ";
-      shared += "_:" + blank->value();
+      shared += "_:" + writtenLabelForBlankNodeLabel(blank->value());
     }
     if (!shared.empty()) {
       errorMessage(stringWithFormat("Forbidden sharing of blank node(s) across BGPs: %@", shared), errors);

@@ -63,7 +63,31 @@ TEST(QVXSPARQLParserPatterns, ShapesOfGroupsAndTriples) {
       // blank nodes separated by MINUS are not shared patterns
       {"{ _:x ?p 1 MINUS { _:x ?q 2 } }",
        "TreeList(AlgebraMinus(AlgebraBGP(TreeTriple[_:x ?p 1 .]), TreeList(AlgebraBGP(TreeTriple[_:x ?q 2 .]))))"},
-      // terms: the keyword a as subject, signed numbers, strings with tags and datatypes
+      // FILTERs anywhere in a group go on top as one conjunction of the distinct ones;
+      // triples blocks split only by FILTERs are one basic graph pattern
+      {"{ ?s ?p ?o FILTER(?o > 1) ?s ?q ?r }",
+       "TreeList(AlgebraFilter[ExprAnd ExprGt TreeNode ?o TreeNode 1 ](AlgebraBGP(TreeTriple[?s ?p ?o .], "
+       "TreeTriple[?s ?q ?r .])))"},
+      {"{ ?s ?p ?o FILTER(?o) FILTER(?o) FILTER(?s) }",
+       "TreeList(AlgebraFilter[ExprAnd TreeNode ?o TreeNode ?s ](AlgebraBGP(TreeTriple[?s ?p ?o .])))"},
+      {"{ FILTER(true) }", "TreeList(AlgebraFilter[ExprAnd TreeNode true ](AlgebraBGP))"},
+      {"{ _:x ?p 1 FILTER(true) _:x ?q 2 }",
+       "TreeList(AlgebraFilter[ExprAnd TreeNode true ](AlgebraBGP(TreeTriple[_:x ?p 1 .], TreeTriple[_:x ?q 2 .])))"},
+      // the optional group's filter becomes the left join's condition
+      {"{ ?a ?b ?c OPTIONAL { ?a ?d ?e FILTER(?e > 1) } }",
+       "TreeList(AlgebraLeftJoin[ExprAnd ExprGt TreeNode ?e TreeNode 1 ](AlgebraBGP(TreeTriple[?a ?b ?c .]), "
+       "AlgebraBGP(TreeTriple[?a ?d ?e .])))"},
+      // BIND extends what comes before it
+      {"{ ?s ?p ?o BIND(?o AS ?x) ?x ?q ?r }",
+       "TreeList(AlgebraJoin(AlgebraExtend[TreeList(TreeNode[?o], TreeNode[?x])](AlgebraBGP(TreeTriple[?s ?p ?o .])), "
+       "AlgebraBGP(TreeTriple[?x ?q ?r .])))"},
+      {"{ ?s ?p ?o VALUES ?x { 1 } }",
+       "TreeList(AlgebraJoin(AlgebraBGP(TreeTriple[?s ?p ?o .]), ResultSet(TreeResult[{?x: TreeNode[1]}])))"},
+      // verbs: a and a bracketed IRI are plain triples, other paths path nodes
+      {"{ ?s a ?o ; (<p>) ?o2 ; <p>/<q> ?o3 }",
+       "TreeList(AlgebraBGP(TreeTriple[?s rdf:type ?o .], TreeTriple[?s :p ?o2 .], TreePath(TreeNode[?s], "
+       "seq(TreeNode[:p], TreeNode[:q]), TreeNode[?o3])))"},
+      // terms: signed numbers, strings with language tags and datatypes
       {"{ ?s ?p -1.5e0, +5, \"x\"@en, '''y'''^^<t> }",
        "TreeList(AlgebraBGP(TreeTriple[?s ?p \"-1.5e0\"^^xsd:double .], TreeTriple[?s ?p \"+5\"^^xsd:integer .], "
        "TreeTriple[?s ?p \"x\"@en .], TreeTriple[?s ?p \"y\"^^:t .]))"},
@@ -72,7 +96,7 @@ TEST(QVXSPARQLParserPatterns, ShapesOfGroupsAndTriples) {
     QVXSPARQLErrorList errors;
     QVXTreePtr tree = parseGroup(c.text, errors);
     ASSERT_TRUE(tree) << c.text << ": " << (errors.empty() ? "" : errors.front());
-    EXPECT_EQ(shortened(tree->conciseDescription()), c.algebra) << c.text;
+    EXPECT_EQ(flat(tree->conciseDescription()), c.algebra) << c.text;
   }
 }
 
@@ -98,6 +122,9 @@ TEST(QVXSPARQLParserPatterns, FirstErrorMessages) {
       {"{ ?s ?p +?x }", "Expecting numeric value after PLUS but found: VAR\tx"},
       {"{ ?s ?p \"abc }", "Found EOF in string literal"},
       {"{ ?s ?p ?o . ?s ?q \"x\"^^ }", "unexpected token as term: RBRACE\t} (near '')"},
+      {"{ FILTER }", "Could not parse GraphPatternNotTriples in GroupGraphPatternSub (2)"},
+      {"{ ?s ?p ?o BIND(1 AS ?o) }", "Projecting already-in-scope variable ?o not allowed"},
+      {"{ ?s (?p) ?o }", "Expected IRI but found ?p"},
   };
   for (const auto& c : cases) {
     QVXSPARQLErrorList errors;
@@ -205,7 +232,14 @@ TEST(QVXSPARQLParserBlankNodes, GeneratedAndWrittenLabelsNeverMeet) {
     const char* label;
   } labels[] = {{"b1", "b_1"}, {"b", "b"}, {"b_", "b_"}, {"bx1", "bx1"}, {"b12a", "b12a"},
                 {"b__7", "b___7"}, {"a1", "a1"}, {"B1", "B1"}};
-  for (const auto& c : labels) EXPECT_EQ(blankNodeLabelForWrittenLabel(c.written), c.label) << c.written;
+  for (const auto& c : labels) {
+    EXPECT_EQ(blankNodeLabelForWrittenLabel(c.written), c.label) << c.written;
+    EXPECT_EQ(writtenLabelForBlankNodeLabel(c.label), c.written) << c.written;
+  }
+  // Messages name a node by the label as written.
+  errors.clear();
+  EXPECT_FALSE(parseGroup("{ { _:b1 ?p 1 } UNION { _:b1 ?q 2 } }", errors));
+  EXPECT_EQ(errors.at(0), "Forbidden sharing of blank node(s) across BGPs: _:b1");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -406,6 +440,7 @@ TEST(QVXSPARQLParserTerms, TokensAsTerms) {
       {"+5", "\"+5\"^^<http://www.w3.org/2001/XMLSchema#integer>", nullptr},
       {"- 1.5e0", "\"-1.5e0\"^^<http://www.w3.org/2001/XMLSchema#double>", nullptr},
       {"-0.5", "\"-0.5\"^^<http://www.w3.org/2001/XMLSchema#decimal>", nullptr},
+      {"-.5", "\"-.5\"^^<http://www.w3.org/2001/XMLSchema#decimal>", nullptr},
       {"true", "\"true\"^^<http://www.w3.org/2001/XMLSchema#boolean>", nullptr},
       {"\"\"\"long\"\"\"@en-GB", "\"long\"@en-gb", nullptr},
       {"'x'^^ex:t", "\"x\"^^<http://ex/t>", nullptr},

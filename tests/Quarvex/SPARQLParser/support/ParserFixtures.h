@@ -42,4 +42,19 @@ inline std::string shortened(std::string text) {
   return std::regex_replace(text, base, ":$1");
 }
 
+// The short form on one line: expression tree values print over several lines, here
+// joined with one blank between their parts.
+inline std::string flat(std::string text) {
+  static const std::regex lines("\\s*\n\\s*");
+  return std::regex_replace(shortened(std::move(text)), lines, " ");
+}
+
+// Parses an operation; the algebra in the short printed form, or "error: " and the message.
+inline std::string parsedOperation(std::string_view text) {
+  QVXSPARQLParser parser;
+  Error error;
+  QVXTreePtr tree = parser.parseSPARQLOperation(text, "http://x/", nullptr, &error);
+  return tree ? flat(tree->conciseDescription()) : "error: " + error.description();
+}
+
 }  // namespace parserfixtures
