@@ -313,18 +313,20 @@ QVXSPARQLTokenPtr QVXSPARQLParser::nextNonCommentToken() {
   }
 }
 
-QVXSPARQLTokenPtr QVXSPARQLParser::parseExpectedTokenOfType(QVXSPARQLTokenType type,
-                                                            QVXSPARQLErrorList& errors) {
+QVXSPARQLTokenPtr QVXSPARQLParser::expectedToken(const std::string& expected, QVXSPARQLErrorList& errors) {
   QVXSPARQLTokenPtr token = nextNonCommentToken();
   flushLexerError(errors);
-  if (!token) {
-    if (!lexerFailed_) {
-      errorMessage(stringWithFormat("Expecting %@ but found end of input",
-                                    QVXSPARQLToken::nameOfSPARQLTokenOfType(int64_t(type))),
-                   errors);
-    }
-    return nullptr;
+  // A token missing at the end is an error: cut-off text must not read as complete.
+  if (!token && !lexerFailed_) {
+    errorMessage(stringWithFormat("Expecting %@ but found end of input", expected), errors);
   }
+  return token;
+}
+
+QVXSPARQLTokenPtr QVXSPARQLParser::parseExpectedTokenOfType(QVXSPARQLTokenType type,
+                                                            QVXSPARQLErrorList& errors) {
+  QVXSPARQLTokenPtr token = expectedToken(QVXSPARQLToken::nameOfSPARQLTokenOfType(int64_t(type)), errors);
+  if (!token) return nullptr;
   if (token->type() != type) {
     return errorMessage(stringWithFormat("Expecting %@ but found %@",
                                          QVXSPARQLToken::nameOfSPARQLTokenOfType(int64_t(type)), *token),
@@ -336,17 +338,9 @@ QVXSPARQLTokenPtr QVXSPARQLParser::parseExpectedTokenOfType(QVXSPARQLTokenType t
 QVXSPARQLTokenPtr QVXSPARQLParser::parseExpectedTokenOfType(QVXSPARQLTokenType type,
                                                             std::string_view value,
                                                             QVXSPARQLErrorList& errors) {
-  QVXSPARQLTokenPtr token = nextNonCommentToken();
-  flushLexerError(errors);
   std::string name = QVXSPARQLToken::nameOfSPARQLTokenOfType(int64_t(type));
-  if (!token) {
-    if (!lexerFailed_) {
-      errorMessage(stringWithFormat("Expecting %@ but found end of input",
-                                    stringWithFormat("%@['%@']", name, value)),
-                   errors);
-    }
-    return nullptr;
-  }
+  QVXSPARQLTokenPtr token = expectedToken(stringWithFormat("%@['%@']", name, value), errors);
+  if (!token) return nullptr;
   if (token->type() != type) {
     return errorMessage(stringWithFormat("Expecting %@['%@'] but found %@", name, value, *token), errors);
   }

@@ -299,9 +299,12 @@ class QVXSPARQLParser {
   QVXTreePtr parseWithText(std::string_view text, std::string_view baseURI,
                            QVXSPARQLPrefixMap* prefixes, bool allowUpdates, Error* error);
   QVXSPARQLTokenPtr lexerToken(bool take);
+  // The next token; at the end of input null after recording that `expected` is missing.
+  QVXSPARQLTokenPtr expectedToken(const std::string& expected, QVXSPARQLErrorList& errors);
   void recordLexerError(std::string message);
   void flushLexerError(QVXSPARQLErrorList& errors);
   QVXTreePtr triplesBlockWithErrors(bool path, QVXSPARQLErrorList& errors);
+  QVXTreePtr parseSelectWithErrors(bool topLevel, QVXSPARQLErrorList& errors);
   // The projection items of a SELECT clause; none for "*". `checked`: the top-level checks
   // (no variable twice, not empty).
   bool parseProjectionWithErrors(bool checked, std::optional<QVXTreeList>& projection, QVXSPARQLErrorList& errors);

@@ -92,12 +92,26 @@ bool QVXSPARQLParser::parseProjectionWithErrors(bool checked, std::optional<QVXT
 // ---- SELECT.
 
 QVXTreePtr QVXSPARQLParser::parseSelectQueryWithError(QVXSPARQLErrorList& errors) {
+  return parseSelectWithErrors(true, errors);
+}
+
+QVXTreePtr QVXSPARQLParser::parseSubSelectWithError(QVXSPARQLErrorList& errors) {
+  return parseSelectWithErrors(false, errors);
+}
+
+// A query (dataset clauses, the projection checks) or a sub-query (a scope of its own,
+// VALUES inside the braces).
+QVXTreePtr QVXSPARQLParser::parseSelectWithErrors(bool topLevel, QVXSPARQLErrorList& errors) {
   if (!parseExpectedTokenOfType(T::KEYWORD, "SELECT", errors)) return nullptr;
+  if (!topLevel) beginQueryScope();
   bool distinct = parseOptionalTokenOfType(T::KEYWORD, "DISTINCT") || parseOptionalTokenOfType(T::KEYWORD, "REDUCED");
   std::optional<QVXTreeList> projection;
-  if (!parseProjectionWithErrors(true, projection, errors)) return nullptr;
-  QVXTreePtr dataset = parseDatasetClausesWithErrors(errors);
-  if (!errors.empty()) return nullptr;
+  if (!parseProjectionWithErrors(topLevel, projection, errors)) return nullptr;
+  QVXTreePtr dataset;
+  if (topLevel) {
+    dataset = parseDatasetClausesWithErrors(errors);
+    if (!errors.empty()) return nullptr;
+  }
   parseOptionalTokenOfType(T::KEYWORD, "WHERE");
   QVXTreePtr pattern = parseGroupGraphPatternWithError(errors);
   if (!errors.empty() || !pattern) return nullptr;
@@ -105,26 +119,12 @@ QVXTreePtr QVXSPARQLParser::parseSelectQueryWithError(QVXSPARQLErrorList& errors
                                                     distinct, errors);
   if (!errors.empty() || !tree) return nullptr;
   if (dataset) tree = QVXTree::initWithTypeTreeValue(kAlgebraDataset, std::move(dataset), {std::move(tree)});
+  if (!topLevel) {
+    tree = parseValuesClauseForAlgebra(std::move(tree), errors);
+    if (!errors.empty() || !tree) return nullptr;
+  }
   if (!projection && currentQuerySeenAggregates()) return errorMessage("SELECT * not legal with GROUP BY", errors);
-  return tree;
-}
-
-QVXTreePtr QVXSPARQLParser::parseSubSelectWithError(QVXSPARQLErrorList& errors) {
-  if (!parseExpectedTokenOfType(T::KEYWORD, "SELECT", errors)) return nullptr;
-  beginQueryScope();
-  bool distinct = parseOptionalTokenOfType(T::KEYWORD, "DISTINCT") || parseOptionalTokenOfType(T::KEYWORD, "REDUCED");
-  std::optional<QVXTreeList> projection;
-  if (!parseProjectionWithErrors(false, projection, errors)) return nullptr;
-  parseOptionalTokenOfType(T::KEYWORD, "WHERE");
-  QVXTreePtr pattern = parseGroupGraphPatternWithError(errors);
-  if (!errors.empty() || !pattern) return nullptr;
-  QVXTreePtr tree = parseSolutionModifierForAlgebra(std::move(pattern), projection ? &*projection : nullptr,
-                                                    distinct, errors);
-  if (!errors.empty() || !tree) return nullptr;
-  tree = parseValuesClauseForAlgebra(std::move(tree), errors);
-  if (!errors.empty() || !tree) return nullptr;
-  if (!projection && currentQuerySeenAggregates()) return errorMessage("SELECT * not legal with GROUP BY", errors);
-  endQueryScope();
+  if (!topLevel) endQueryScope();
   return tree;
 }
 

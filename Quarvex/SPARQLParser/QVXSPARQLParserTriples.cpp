@@ -138,52 +138,141 @@ std::optional<QVXTreeList> QVXSPARQLParser::triplesByParsingTriplesTemplateWithE
   return block->arguments();
 }
 
-std::optional<QVXTreeList> QVXSPARQLParser::triplesArrayByParsingTriplesSameSubjectPathWithErrors(
-    QVXSPARQLErrorList& errors) {
-  QVXSPARQLTokenPtr token = peekNextNonCommentToken();
-  if (tokenIsVarOrTerm(token.get())) {
-    QVXTreePtr subject = parseVarOrTermWithErrors(errors);
+// The two variants share their shape; `path` chooses the rules for the parts that differ.
+namespace {
+QVXTreePtr propertyListNotEmpty(QVXSPARQLParser& parser, bool path, const QVXTreePtr& subject,
+                                QVXSPARQLErrorList& errors) {
+  return path ? parser.parsePropertyListPathNotEmptyForSubject(subject, errors)
+              : parser.parsePropertyListNotEmptyForSubject(subject, errors);
+}
+
+QVXTreePtr graphNode(QVXSPARQLParser& parser, bool path, QVXTreePtr& node, QVXSPARQLErrorList& errors) {
+  return path ? parser.parseGraphNodePathAsNode(node, errors) : parser.parseGraphNodeAsNode(node, errors);
+}
+
+QVXTreePtr triplesNode(QVXSPARQLParser& parser, bool path, QVXTreePtr& node, QVXSPARQLErrorList& errors) {
+  return path ? parser.parseTriplesNodePathAsNode(node, errors) : parser.parseTriplesNodeAsNode(node, errors);
+}
+
+// A graph node: a term (generating nothing) or a triples node.
+QVXTreePtr termOrTriplesNode(QVXSPARQLParser& parser, bool path, QVXTreePtr& node, QVXSPARQLErrorList& errors) {
+  if (QVXSPARQLParser::tokenIsVarOrTerm(parser.peekNextNonCommentToken().get())) {
+    node = parser.parseVarOrTermWithErrors(errors);
+    return node ? QVXSPARQLParser::listWithNodes({}) : nullptr;
+  }
+  if (!errors.empty()) return nullptr;
+  return triplesNode(parser, path, node, errors);
+}
+
+std::optional<QVXTreeList> sameSubject(QVXSPARQLParser& parser, bool path, QVXSPARQLErrorList& errors) {
+  QVXSPARQLTokenPtr token = parser.peekNextNonCommentToken();
+  if (QVXSPARQLParser::tokenIsVarOrTerm(token.get())) {
+    QVXTreePtr subject = parser.parseVarOrTermWithErrors(errors);
     if (!subject) return std::nullopt;
-    QVXTreePtr list = parsePropertyListPathNotEmptyForSubject(subject, errors);
+    QVXTreePtr list = propertyListNotEmpty(parser, path, subject, errors);
     if (!list) return std::nullopt;
     return list->arguments();
   }
+  // A template may be empty; the caller sees the token that ended it.
+  if (!path && (!token || (token->type() != T::LPAREN && token->type() != T::LBRACKET))) {
+    if (!errors.empty()) return std::nullopt;
+    return QVXTreeList();
+  }
   QVXTreePtr node;
-  QVXTreePtr generated = parseTriplesNodePathAsNode(node, errors);
+  QVXTreePtr generated = triplesNode(parser, path, node, errors);
   if (!errors.empty() || !generated) return std::nullopt;
   QVXTreeList items = generated->arguments();
-  if (tokenIsVerb(peekNextNonCommentToken().get())) {
-    QVXTreePtr list = parsePropertyListPathForSubject(node, errors);
+  if (QVXSPARQLParser::tokenIsVerb(parser.peekNextNonCommentToken().get())) {
+    QVXTreePtr list = propertyListNotEmpty(parser, path, node, errors);
     if (!errors.empty()) return std::nullopt;
     appendArguments(items, list);
   }
   return items;
 }
 
+// After ";": skips further ";" and gives the token that follows, unread.
+QVXSPARQLTokenPtr tokenAfterSemicolons(QVXSPARQLParser& parser) {
+  while (true) {
+    QVXSPARQLTokenPtr next = parser.peekNextNonCommentToken();
+    if (!next || next->type() != T::SEMICOLON) return next;
+    parser.nextNonCommentToken();
+  }
+}
+
+// The objects of one verb as term nodes, and the triples generated inside them.
+QVXTreePtr objectList(QVXSPARQLParser& parser, bool path, QVXTreeList& objects, QVXSPARQLErrorList& errors) {
+  QVXTreeList generated;
+  QVXTreeList found;
+  do {
+    QVXTreePtr node;
+    QVXTreePtr triples = graphNode(parser, path, node, errors);
+    if (!errors.empty() || !triples || !node) return nullptr;
+    appendArguments(generated, triples);
+    found.push_back(std::move(node));
+  } while (parser.parseOptionalTokenOfType(T::COMMA));
+  if (!errors.empty()) return nullptr;
+  objects = std::move(found);
+  return QVXSPARQLParser::listWithNodes(std::move(generated));
+}
+
+QVXTreePtr blankNodePropertyList(QVXSPARQLParser& parser, bool path, QVXTreePtr& node, QVXSPARQLErrorList& errors) {
+  if (!parser.parseExpectedTokenOfType(T::LBRACKET, errors)) return nullptr;
+  QVXTreePtr blank = QVXSPARQLParser::nodeWithTerm(parser.bnodeIDGenerator()(nullptr));
+  node = blank;
+  QVXTreePtr list = propertyListNotEmpty(parser, path, blank, errors);
+  if (!errors.empty() || !list) return nullptr;
+  if (!parser.parseExpectedTokenOfType(T::RBRACKET, errors)) return nullptr;
+  return list;
+}
+
+// The members first, then the list cells made after them: (c1 first m1) (c1 rest c2) ...
+// (cn rest nil).
+QVXTreePtr collection(QVXSPARQLParser& parser, bool path, QVXTreePtr& node, QVXSPARQLErrorList& errors) {
+  static const BRVTermPtr first = BRVIRI::initWithValue(kRDFFirst);
+  static const BRVTermPtr rest = BRVIRI::initWithValue(kRDFRest);
+  static const BRVTermPtr nil = BRVIRI::initWithValue(kRDFNil);
+  if (!parser.parseExpectedTokenOfType(T::LPAREN, errors)) return nullptr;
+  QVXTreeList generated;
+  QVXTreeList members;
+  do {
+    QVXTreePtr member;
+    QVXTreePtr triples = graphNode(parser, path, member, errors);
+    if (!errors.empty() || !triples || !member) return nullptr;
+    appendArguments(generated, triples);
+    members.push_back(std::move(member));
+  } while (!parser.nextTokenIsOfType(T::RPAREN) && errors.empty());
+  if (!parser.parseExpectedTokenOfType(T::RPAREN, errors)) return nullptr;
+
+  BRVTermPtr cell = parser.bnodeIDGenerator()(nullptr);
+  node = QVXSPARQLParser::nodeWithTerm(cell);
+  for (size_t i = 0; i < members.size(); ++i) {
+    QVXTreePtr firstTriple = tripleNode(cell, first, termOf(members[i]));
+    if (!firstTriple) return parser.errorMessage("(1) no triple tree", errors);
+    generated.push_back(std::move(firstTriple));
+    if (i + 1 == members.size()) {
+      QVXTreePtr last = tripleNode(cell, rest, nil);
+      if (!last) return parser.errorMessage("(2) no triple tree", errors);
+      generated.push_back(std::move(last));
+    } else {
+      BRVTermPtr next = parser.bnodeIDGenerator()(nullptr);
+      QVXTreePtr link = tripleNode(cell, rest, next);
+      if (!link) return parser.errorMessage("(3) no triple tree", errors);
+      generated.push_back(std::move(link));
+      cell = std::move(next);
+    }
+  }
+  return QVXSPARQLParser::listWithNodes(std::move(generated));
+}
+}  // namespace
+
+std::optional<QVXTreeList> QVXSPARQLParser::triplesArrayByParsingTriplesSameSubjectPathWithErrors(
+    QVXSPARQLErrorList& errors) {
+  return sameSubject(*this, true, errors);
+}
+
 std::optional<QVXTreeList> QVXSPARQLParser::triplesArrayByParsingTriplesSameSubjectWithErrors(
     QVXSPARQLErrorList& errors) {
-  QVXSPARQLTokenPtr token = peekNextNonCommentToken();
-  if (tokenIsVarOrTerm(token.get())) {
-    QVXTreePtr subject = parseVarOrTermWithErrors(errors);
-    if (!subject) return std::nullopt;
-    QVXTreePtr list = parsePropertyListNotEmptyForSubject(subject, errors);
-    if (!list) return std::nullopt;
-    return list->arguments();
-  }
-  if (!token || (token->type() != T::LPAREN && token->type() != T::LBRACKET)) {
-    if (!errors.empty()) return std::nullopt;
-    return QVXTreeList();
-  }
-  QVXTreePtr node;
-  QVXTreePtr generated = parseTriplesNodeAsNode(node, errors);
-  if (!errors.empty() || !generated) return std::nullopt;
-  QVXTreeList items = generated->arguments();
-  if (tokenIsVerb(peekNextNonCommentToken().get())) {
-    QVXTreePtr list = parsePropertyListForSubject(node, errors);
-    if (!errors.empty()) return std::nullopt;
-    appendArguments(items, list);
-  }
-  return items;
+  return sameSubject(*this, false, errors);
 }
 
 // ---- Property lists.
@@ -216,12 +305,7 @@ QVXTreePtr QVXSPARQLParser::parsePropertyListPathNotEmptyForSubject(const QVXTre
     // After ";" another verb may follow; repeated ";" are allowed, and anything else ends
     // the list.
     if (!parseOptionalTokenOfType(T::SEMICOLON)) break;
-    QVXSPARQLTokenPtr next;
-    while (true) {
-      next = peekNextNonCommentToken();
-      if (!next || next->type() != T::SEMICOLON) break;
-      nextNonCommentToken();
-    }
+    QVXSPARQLTokenPtr next = tokenAfterSemicolons(*this);
     if (!next) break;
     if (next->type() == T::VAR) {
       simple = true;
@@ -263,12 +347,7 @@ QVXTreePtr QVXSPARQLParser::parsePropertyListNotEmptyForSubject(const QVXTreePtr
     }
 
     if (!parseOptionalTokenOfType(T::SEMICOLON)) break;
-    QVXSPARQLTokenPtr next;
-    while (true) {
-      next = peekNextNonCommentToken();
-      if (!next || next->type() != T::SEMICOLON) break;
-      nextNonCommentToken();
-    }
+    QVXSPARQLTokenPtr next = tokenAfterSemicolons(*this);
     if (!next) break;
     if (next->type() != T::VAR && next->type() != T::IRI && next->type() != T::PREFIXNAME &&
         !(next->type() == T::KEYWORD && next->value() == "A")) {
@@ -282,34 +361,17 @@ QVXTreePtr QVXSPARQLParser::parsePropertyListNotEmptyForSubject(const QVXTreePtr
 // ---- Object lists and objects.
 
 QVXTreePtr QVXSPARQLParser::parseObjectListPathAsNodes(QVXTreeList& objects, QVXSPARQLErrorList& errors) {
-  QVXTreeList generated;
-  QVXTreeList found;
-  do {
-    QVXTreePtr node;
-    QVXTreePtr triples = parseObjectPathAsNode(node, errors);
-    if (!errors.empty() || !triples || !node) return nullptr;
-    appendArguments(generated, triples);
-    found.push_back(std::move(node));
-  } while (parseOptionalTokenOfType(T::COMMA));
-  if (!errors.empty()) return nullptr;
-  objects = std::move(found);
-  return listWithNodes(std::move(generated));
+  return objectList(*this, true, objects, errors);
 }
 
 QVXTreePtr QVXSPARQLParser::parseObjectListAsNodes(std::vector<BRVTermPtr>& objects,
                                                    QVXSPARQLErrorList& errors) {
-  QVXTreeList generated;
-  std::vector<BRVTermPtr> found;
-  do {
-    QVXTreePtr node;
-    QVXTreePtr triples = parseObjectAsNode(node, errors);
-    if (!errors.empty() || !triples || !node) return nullptr;
-    appendArguments(generated, triples);
-    found.push_back(termOf(node));
-  } while (parseOptionalTokenOfType(T::COMMA));
-  if (!errors.empty()) return nullptr;
-  objects = std::move(found);
-  return listWithNodes(std::move(generated));
+  QVXTreeList nodes;
+  QVXTreePtr generated = objectList(*this, false, nodes, errors);
+  if (!generated) return nullptr;
+  objects.clear();
+  for (const QVXTreePtr& node : nodes) objects.push_back(termOf(node));
+  return generated;
 }
 
 QVXTreePtr QVXSPARQLParser::parseObjectPathAsNode(QVXTreePtr& node, QVXSPARQLErrorList& errors) {
@@ -321,23 +383,11 @@ QVXTreePtr QVXSPARQLParser::parseObjectAsNode(QVXTreePtr& node, QVXSPARQLErrorLi
 }
 
 QVXTreePtr QVXSPARQLParser::parseGraphNodePathAsNode(QVXTreePtr& node, QVXSPARQLErrorList& errors) {
-  if (tokenIsVarOrTerm(peekNextNonCommentToken().get())) {
-    node = parseVarOrTermWithErrors(errors);
-    if (!node) return nullptr;
-    return listWithNodes({});
-  }
-  if (!errors.empty()) return nullptr;
-  return parseTriplesNodePathAsNode(node, errors);
+  return termOrTriplesNode(*this, true, node, errors);
 }
 
 QVXTreePtr QVXSPARQLParser::parseGraphNodeAsNode(QVXTreePtr& node, QVXSPARQLErrorList& errors) {
-  if (tokenIsVarOrTerm(peekNextNonCommentToken().get())) {
-    node = parseVarOrTermWithErrors(errors);
-    if (!node) return nullptr;
-    return listWithNodes({});
-  }
-  if (!errors.empty()) return nullptr;
-  return parseTriplesNodeAsNode(node, errors);
+  return termOrTriplesNode(*this, false, node, errors);
 }
 
 // ---- Triples nodes: blank-node property lists and collections.
@@ -358,84 +408,20 @@ QVXTreePtr QVXSPARQLParser::parseTriplesNodeAsNode(QVXTreePtr& node, QVXSPARQLEr
 
 QVXTreePtr QVXSPARQLParser::parseBlankNodePropertyListPathAsNode(QVXTreePtr& node,
                                                                  QVXSPARQLErrorList& errors) {
-  if (!parseExpectedTokenOfType(T::LBRACKET, errors)) return nullptr;
-  QVXTreePtr blank = nodeWithTerm(bnodeIDGenerator_(nullptr));
-  node = blank;
-  QVXTreePtr list = parsePropertyListPathNotEmptyForSubject(blank, errors);
-  if (!errors.empty() || !list) return nullptr;
-  if (!parseExpectedTokenOfType(T::RBRACKET, errors)) return nullptr;
-  return list;
+  return blankNodePropertyList(*this, true, node, errors);
 }
 
 QVXTreePtr QVXSPARQLParser::parseBlankNodePropertyListAsNode(QVXTreePtr& node, QVXSPARQLErrorList& errors) {
-  if (!parseExpectedTokenOfType(T::LBRACKET, errors)) return nullptr;
-  QVXTreePtr blank = nodeWithTerm(bnodeIDGenerator_(nullptr));
-  node = blank;
-  QVXTreePtr list = parsePropertyListNotEmptyForSubject(blank, errors);
-  if (!errors.empty() || !list) return nullptr;
-  if (!parseExpectedTokenOfType(T::RBRACKET, errors)) return nullptr;
-  return list;
+  return blankNodePropertyList(*this, false, node, errors);
 }
-
-namespace {
-// The list cells of a collection, made after its members: (c1 first m1) (c1 rest c2) ...
-// (cn rest nil).
-QVXTreePtr collectionTriples(QVXSPARQLParser& parser, QVXTreeList generated, const QVXTreeList& members,
-                             QVXTreePtr& node, QVXSPARQLErrorList& errors) {
-  static const BRVTermPtr first = BRVIRI::initWithValue(kRDFFirst);
-  static const BRVTermPtr rest = BRVIRI::initWithValue(kRDFRest);
-  static const BRVTermPtr nil = BRVIRI::initWithValue(kRDFNil);
-  BRVTermPtr cell = parser.bnodeIDGenerator()(nullptr);
-  node = QVXSPARQLParser::nodeWithTerm(cell);
-  for (size_t i = 0; i < members.size(); ++i) {
-    QVXTreePtr firstTriple = tripleNode(cell, first, termOf(members[i]));
-    if (!firstTriple) return parser.errorMessage("(1) no triple tree", errors);
-    generated.push_back(std::move(firstTriple));
-    if (i + 1 == members.size()) {
-      QVXTreePtr last = tripleNode(cell, rest, nil);
-      if (!last) return parser.errorMessage("(2) no triple tree", errors);
-      generated.push_back(std::move(last));
-    } else {
-      BRVTermPtr next = parser.bnodeIDGenerator()(nullptr);
-      QVXTreePtr link = tripleNode(cell, rest, next);
-      if (!link) return parser.errorMessage("(3) no triple tree", errors);
-      generated.push_back(std::move(link));
-      cell = std::move(next);
-    }
-  }
-  return QVXSPARQLParser::listWithNodes(std::move(generated));
-}
-}  // namespace
 
 QVXTreePtr QVXSPARQLParser::triplesByParsingCollectionPathAsNode(QVXTreePtr& node,
                                                                  QVXSPARQLErrorList& errors) {
-  if (!parseExpectedTokenOfType(T::LPAREN, errors)) return nullptr;
-  QVXTreeList generated;
-  QVXTreeList members;
-  do {
-    QVXTreePtr member;
-    QVXTreePtr triples = parseGraphNodePathAsNode(member, errors);
-    if (!errors.empty() || !triples || !member) return nullptr;
-    appendArguments(generated, triples);
-    members.push_back(std::move(member));
-  } while (!nextTokenIsOfType(T::RPAREN) && errors.empty());
-  if (!parseExpectedTokenOfType(T::RPAREN, errors)) return nullptr;
-  return collectionTriples(*this, std::move(generated), members, node, errors);
+  return collection(*this, true, node, errors);
 }
 
 QVXTreePtr QVXSPARQLParser::triplesByParsingCollectionAsNode(QVXTreePtr& node, QVXSPARQLErrorList& errors) {
-  if (!parseExpectedTokenOfType(T::LPAREN, errors)) return nullptr;
-  QVXTreeList generated;
-  QVXTreeList members;
-  do {
-    QVXTreePtr member;
-    QVXTreePtr triples = parseGraphNodeAsNode(member, errors);
-    if (!errors.empty() || !triples || !member) return nullptr;
-    appendArguments(generated, triples);
-    members.push_back(std::move(member));
-  } while (!nextTokenIsOfType(T::RPAREN) && errors.empty());
-  if (!parseExpectedTokenOfType(T::RPAREN, errors)) return nullptr;
-  return collectionTriples(*this, std::move(generated), members, node, errors);
+  return collection(*this, false, node, errors);
 }
 
 // ---- Reduction.

@@ -77,30 +77,29 @@ QVXTreePtr graphOrDefault(QVXSPARQLParser& parser, QVXSPARQLErrorList& errors) {
 }
 }  // namespace
 
-QVXTreePtr QVXSPARQLParser::parseAddWithErrors(QVXSPARQLErrorList& errors) {
-  if (!parseExpectedTokenOfType(T::KEYWORD, "ADD", errors)) return nullptr;
-  bool silent = parseOptionalTokenOfType(T::KEYWORD, "SILENT") != nullptr;
-  QVXTreePtr source = graphOrDefault(*this, errors);
+namespace {
+// SILENT, the source, an optional TO and the target of ADD, COPY and MOVE.
+QVXTreePtr graphTransfer(QVXSPARQLParser& parser, const QVXTreeTypeName& type, QVXSPARQLErrorList& errors) {
+  bool silent = parser.parseOptionalTokenOfType(T::KEYWORD, "SILENT") != nullptr;
+  QVXTreePtr source = graphOrDefault(parser, errors);
   if (!errors.empty() || !source) return nullptr;
-  parseOptionalTokenOfType(T::KEYWORD, "TO");
-  QVXTreePtr target = graphOrDefault(*this, errors);
+  parser.parseOptionalTokenOfType(T::KEYWORD, "TO");
+  QVXTreePtr target = graphOrDefault(parser, errors);
   if (!errors.empty() || !target) return nullptr;
   return QVXTree::initWithTypeTreeValue(
-      kAlgebraAdd, listWithNodes({silentNode(silent), std::move(source), std::move(target)}), {});
+      type, QVXSPARQLParser::listWithNodes({silentNode(silent), std::move(source), std::move(target)}), {});
+}
+}  // namespace
+
+QVXTreePtr QVXSPARQLParser::parseAddWithErrors(QVXSPARQLErrorList& errors) {
+  if (!parseExpectedTokenOfType(T::KEYWORD, "ADD", errors)) return nullptr;
+  return graphTransfer(*this, kAlgebraAdd, errors);
 }
 
 QVXTreePtr QVXSPARQLParser::parseCopyOrMoveWithErrors(QVXSPARQLErrorList& errors) {
   bool move = parseOptionalTokenOfType(T::KEYWORD, "MOVE") != nullptr;
   if (!move && !parseExpectedTokenOfType(T::KEYWORD, "COPY", errors)) return nullptr;
-  bool silent = parseOptionalTokenOfType(T::KEYWORD, "SILENT") != nullptr;
-  QVXTreePtr source = graphOrDefault(*this, errors);
-  if (!errors.empty() || !source) return nullptr;
-  parseOptionalTokenOfType(T::KEYWORD, "TO");
-  QVXTreePtr target = graphOrDefault(*this, errors);
-  if (!errors.empty() || !target) return nullptr;
-  return QVXTree::initWithTypeTreeValue(
-      move ? kAlgebraMove : kAlgebraCopy,
-      listWithNodes({silentNode(silent), std::move(source), std::move(target)}), {});
+  return graphTransfer(*this, move ? kAlgebraMove : kAlgebraCopy, errors);
 }
 
 // ---- Data and pattern updates.

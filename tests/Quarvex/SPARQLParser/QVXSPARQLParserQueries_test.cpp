@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Platform/FileHandle.h"
+#include "Platform/Numbers.h"
 #include "Quarvex/SPARQLParser/QVXSPARQLParser.h"
 #include "Quarvex/SPARQLParser/support/ParserFixtures.h"
 
@@ -196,6 +196,7 @@ TEST(QVXSPARQLParserQueries, DataAndPatternUpdates) {
       {"DELETE INSERT { ?s ?p ?o } WHERE { ?s ?p ?o }", "error: Expecting LBRACE but found KEYWORD\tINSERT"},
       {"DELETE { ?s ?p ?o } { ?s ?p ?o }", "error: Expecting KEYWORD['WHERE'] but found LBRACE\t{"},
       {"WITH <g> WHERE { }", "error: Expecting KEYWORD value 'INSERT' but found 'WHERE'"},
+      {"WITH ?g INSERT { } WHERE { }", "error: Expected IRI but found VAR\tg"},
       {"INSERT { } USING } WHERE { }", "error: Failed to parse IRI from token in dataset clause: RBRACE\t}"},
       {"INSERT DATA { _:a <p> 1 } ; INSERT DATA { _:a <p> 2 }",
        "error: Forbidden sharing of blank node(s) across BGPs: _:a"},
@@ -208,7 +209,7 @@ TEST(QVXSPARQLParserQueries, DataAndPatternUpdates) {
 TEST(QVXSPARQLParserQueries, LargeInsertDataParses) {
   std::string text = "PREFIX ex: <http://example.org/>\nINSERT DATA {\n";
   for (int i = 0; i < 100000; ++i) {
-    text += "ex:s" + std::to_string(i) + " ex:p \"value " + std::to_string(i) + "\" .\n";
+    text += "ex:s" + formatInteger(i) + " ex:p \"value " + formatInteger(i) + "\" .\n";
   }
   text += "}\n";
   QVXSPARQLParser parser;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Brevane/BRVLiteral.h"
+#include "Platform/Numbers.h"
 #include "Platform/Text.h"
 #include "Quarvex/SPARQLParser/support/ParserFixtures.h"
 
@@ -198,7 +199,7 @@ TEST(QVXSPARQLParserPatterns, NestingDepthIsBoundedAndLongBlocksParse) {
 
   // A block of many subjects and a collection of many members are loops, not recursions.
   std::string block = "{ ";
-  for (int i = 0; i < 100000; ++i) block += "?s" + std::to_string(i) + " ?p ?o . ";
+  for (int i = 0; i < 100000; ++i) block += "?s" + formatInteger(i) + " ?p ?o . ";
   block += "?x ?p ( ";
   for (int i = 0; i < 100000; ++i) block += "1 ";
   block += ") }";
@@ -320,6 +321,12 @@ TEST(QVXSPARQLParserDriver, UnicodeEscapesAreReplacedEverywhere) {
   ASSERT_TRUE(tree) << error.description();
   EXPECT_EQ(shortened(tree->conciseDescription()),
             "AlgebraLoad(TreeList(TreeNode[false], TreeNode[:A], TreeNode[\"B\"]))");
+  // An escape that names half of a surrogate pair is no character; a whole pair is one.
+  EXPECT_FALSE(parser.parseSPARQLUpdate("LOAD <http://x/a> INTO GRAPH '\\uD800'", "http://x/", nullptr, &error));
+  EXPECT_EQ(error.description(), "Unicode escape of a lone surrogate (U+D800) is no character");
+  tree = parser.parseSPARQLUpdate("LOAD <http://x/a> INTO GRAPH '\\uD83D\\uDE00'", "http://x/", nullptr, &error);
+  ASSERT_TRUE(tree) << error.description();
+  EXPECT_EQ(tree->treeValue()->arguments()[2]->conciseDescription(), "TreeNode[\"\xF0\x9F\x98\x80\"]");
   // An escape of a keyword letter makes the keyword.
   tree = parser.parseSPARQLUpdate("\\u0043LEAR ALL", "http://x/", nullptr, &error);
   ASSERT_TRUE(tree) << error.description();
