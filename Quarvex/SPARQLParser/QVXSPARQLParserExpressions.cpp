@@ -62,8 +62,8 @@ const QVXTreeTypeName* lookup(const std::unordered_map<std::string_view, QVXTree
   return it == table.end() ? nullptr : &it->second;
 }
 
-// `operand` as the rule's result: null when the list holds a message, or after recording
-// one when the operand is missing; `found` is the token that stood where it was expected.
+// Whether the rule may go on with `operand`: false when the list already holds a message, or
+// after recording one for a missing operand; `found` stood where the operand was expected.
 bool requireOperand(QVXSPARQLParser& parser, const QVXTreePtr& operand,
                     const QVXSPARQLTokenPtr& found, QVXSPARQLErrorList& errors) {
   if (!errors.empty()) return false;
