@@ -7,6 +7,11 @@
 #include "Platform/Format.h"
 #include "Quarvex/Trees/QVXTreeTypeName.h"
 
+// Expressions, built-in calls, aggregates, constraints and calls of functions named by an
+// IRI. A rule that needs an operand and gets none (the end of input, or a token that begins
+// no expression) fails with "Expected expression but found %@" instead of building a node
+// with a missing argument.
+
 namespace {
 
 using T = QVXSPARQLTokenType;
@@ -57,17 +62,8 @@ const QVXTreeTypeName* lookup(const std::unordered_map<std::string_view, QVXTree
   return it == table.end() ? nullptr : &it->second;
 }
 
-}  // namespace
-
-// Expressions, built-in calls, aggregates, constraints and calls of functions named by an
-// IRI. A rule that needs an operand and gets none (the end of input, or a token that begins
-// no expression) fails with "Expected expression but found %@" instead of building a node
-// with a missing argument.
-
-namespace {
-
-// `operand` as the rule's result: null when the list holds a message, or after recording
-// one when the operand is missing; `found` is the token that stood where it was expected.
+// Whether the rule may go on with `operand`: false when the list already holds a message, or
+// after recording one for a missing operand; `found` stood where the operand was expected.
 bool requireOperand(QVXSPARQLParser& parser, const QVXTreePtr& operand,
                     const QVXSPARQLTokenPtr& found, QVXSPARQLErrorList& errors) {
   if (!errors.empty()) return false;
@@ -242,7 +238,7 @@ QVXTreePtr QVXSPARQLParser::parseBrackettedExpressionWithErrors(QVXSPARQLErrorLi
 }
 
 QVXTreePtr QVXSPARQLParser::parseIRIOrFunctionWithErrors(QVXSPARQLErrorList& errors) {
-  QVXTreePtr iri = parseVarOrTermWithErrors(errors);
+  QVXTreePtr iri = parseIRIWithErrors(errors);
   if (!errors.empty() || !iri) return nullptr;
   if (parseOptionalTokenOfType(T::NIL)) return QVXTree::initWithTypeValue(kExprFunction, iri->value(), {});
   if (!parseOptionalTokenOfType(T::LPAREN)) return errors.empty() ? iri : nullptr;

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -284,6 +285,32 @@ TEST(QVXSPARQLParserExpressions, AggregatesAreRefusedInsidePatterns) {
             "error: Aggregate COUNT not allowed outside SELECT, HAVING and ORDER BY");
 }
 
+// Whole operations: where aggregates may stand, the base that IRI() takes, and MINUS after a
+// GROUP BY list, which no aggregate test may swallow.
+TEST(QVXSPARQLParserExpressions, InsideOperations) {
+  using testing::HasSubstr;
+  EXPECT_THAT(parsedOperation("BASE <http://b/> SELECT (IRI(\"x\") AS ?i) {}"),
+              HasSubstr("ExprIRI(TreeNode[\"x\"], TreeNode[<http://b/>])"));
+  EXPECT_THAT(parsedOperation("SELECT (SUM(?o) AS ?n) { ?s ?p ?o } GROUP BY ?s HAVING (COUNT(?o) > 1) "
+                              "ORDER BY DESC(MAX(?o))"),
+              HasSubstr("TreeList(TreeList[?.agg0](ExprSum[0](TreeNode[?o])), "
+                        "TreeList[?.agg1](ExprCount[0](TreeNode[?o])), TreeList[?.agg2](ExprMax[0](TreeNode[?o])))"));
+  // An aggregate in a sub-select inside a FILTER belongs to the sub-select.
+  EXPECT_THAT(parsedOperation("ASK { FILTER EXISTS { SELECT (COUNT(*) AS ?n) {} } }"),
+              HasSubstr("ExprExists AlgebraProject"));
+  const Case refused[] = {
+      {"SELECT ?s { ?s ?p ?o } GROUP BY ?s MINUS { ?s ?p 1 }",
+       "error: Found extra content after parsed query: KEYWORD\tMINUS"},
+      {"SELECT ?s { ?s ?p ?o FILTER(?o > AVG(?o)) }",
+       "error: Aggregate AVG not allowed outside SELECT, HAVING and ORDER BY"},
+      {"DELETE { ?s ?p ?o } WHERE { ?s ?p ?o BIND(COUNT(*) AS ?n) }",
+       "error: Aggregate COUNT not allowed outside SELECT, HAVING and ORDER BY"},
+      {"SELECT (COUNT(*) AS ?n) { ?s ?p ?o FILTER(SAMPLE(?o)) }",
+       "error: Aggregate SAMPLE not allowed outside SELECT, HAVING and ORDER BY"},
+  };
+  for (const auto& c : refused) EXPECT_EQ(parsedOperation(c.text), c.expected) << c.text;
+}
+
 TEST(QVXSPARQLParserExpressions, ConstraintsAndFunctionCalls) {
   Rule constraint = &QVXSPARQLParser::parseConstraintWithErrors;
   Rule functionCall = &QVXSPARQLParser::parseFunctionCallWithErrors;
@@ -294,6 +321,8 @@ TEST(QVXSPARQLParserExpressions, ConstraintsAndFunctionCalls) {
   EXPECT_EQ(parsed("(<f>)", constraint), "TreeNode[:f]");
   EXPECT_EQ(parsed("<f> ?x", constraint), "error: Expected FunctionCall but found TreeNode[<http://x/f>]");
   EXPECT_EQ(parsed("ex:f()", functionCall), "ExprFunction[:ns#f]");
+  EXPECT_EQ(parsed("?f(1)", functionCall), "error: Expected IRI but found ?f");
+  EXPECT_EQ(parsed("\"f\"(1)", functionCall), "error: Expected IRI but found \"f\"");
   // No constraint begins here: null without a message.
   EXPECT_EQ(parsed("LIMIT 1", constraint), "(null)");
 }
