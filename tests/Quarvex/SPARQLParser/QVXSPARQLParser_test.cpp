@@ -263,6 +263,13 @@ TEST(QVXSPARQLParserDriver, SequencesAndTheirEnds) {
        "AlgebraDrop[TreeList(TreeNode[false], TreeString[GRAPH], TreeNode[:g])])",
        nullptr},
       {"CLEAR ALL", false, nullptr, "Update operation CLEAR not allowed while parsing SPARQL Query"},
+      // a query text may hold several queries; the update operation reads queries too
+      {"ASK { } ; ASK { }", false,
+       "AlgebraSequence(AlgebraAsk(TreeList(AlgebraBGP)), AlgebraAsk(TreeList(AlgebraBGP)))", nullptr},
+      {"ASK { }", true, "AlgebraAsk(TreeList(AlgebraBGP))", nullptr},
+      // only an update request declares prefixes again after ";"
+      {"ASK { } ; PREFIX ex: <http://x/> ASK { }", false, nullptr,
+       "expected query method not found: KEYWORD\tPREFIX"},
       {"CLEAR ALL }", true, nullptr, "Found extra content after parsed query: RBRACE\t}"},
       {"?x", true, nullptr, "expected query method not found: VAR\tx"},
       {"WHERE", true, nullptr, "expected query method not found: KEYWORD\tWHERE"},
