@@ -91,7 +91,7 @@ class QVXSPARQLParser {
   // parse's message and reads as the end of input from then on.
   QVXSPARQLTokenPtr peekNextNonCommentToken();
   QVXSPARQLTokenPtr nextNonCommentToken();
-  // Consumes the next token; it when it has the kind, else null with a message (also at
+  // Consumes the next token and returns it when it has the kind, else null with a message (at
   // the end of input: "Expecting %@ but found end of input").
   QVXSPARQLTokenPtr parseExpectedTokenOfType(QVXSPARQLTokenType type, QVXSPARQLErrorList& errors);
   QVXSPARQLTokenPtr parseExpectedTokenOfType(QVXSPARQLTokenType type, std::string_view value,
