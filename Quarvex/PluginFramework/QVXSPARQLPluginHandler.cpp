@@ -17,6 +17,7 @@
 #include "Platform/Format.h"
 #include "Platform/Text.h"
 #include "Quarvex/PluginFramework/QVXDataSourceClass.h"
+#include "Quarvex/RDFParsers/QVXTurtleParser.h"
 #include "Quarvex/Serializers/BRVQuadsSerializer.h"
 #include "Quarvex/Serializers/BRVRDFParser.h"
 #include "Quarvex/Serializers/BRVSPARQLResultsSerializer.h"
@@ -46,8 +47,13 @@ struct Registry {
 };
 
 Registry& registry() {
-  // Never destroyed: plug-in code may still ask during exit.
-  static Registry* shared = new Registry;
+  // Never destroyed: plug-in code may still ask during exit. The Turtle reader is the one
+  // class of the framework that is in the set from the start.
+  static Registry* shared = [] {
+    auto* created = new Registry;
+    created->classes.push_back(&QVXTurtleParser::plugin());
+    return created;
+  }();
   return *shared;
 }
 

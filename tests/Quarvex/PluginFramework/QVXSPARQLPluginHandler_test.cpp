@@ -8,18 +8,13 @@
 
 #include "Brevane/BRVSPARQLResultsParser.h"
 #include "Platform/Log.h"
+#include "Quarvex/RDFParsers/QVXTurtleParser.h"
 #include "Quarvex/Serializers/BRVRDFParser.h"
 #include "support/TemporaryFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> names(const std::vector<const BRVPluginClass*>& classes) {
-  std::vector<std::string> result;
-  for (const BRVPluginClass* c : classes) result.push_back(c->name);
-  return result;
-}
 
 size_t countOf(const std::vector<const BRVPluginClass*>& classes, const BRVPluginClass* c) {
   return size_t(std::count(classes.begin(), classes.end(), c));
@@ -63,12 +58,34 @@ const BRVPluginClass* principalNamed(const char* name) {
 }
 
 // Runs first (each test is also run alone by CTest): nothing has been loaded yet.
-TEST(QVXSPARQLPluginHandlerTest, WithoutBundlesOnlyTheBuiltInClassesAreSeen) {
+TEST(QVXSPARQLPluginHandlerTest, WithoutBundlesOnlyTheTurtleReaderIsSeen) {
   PluginFolder folder;
-  EXPECT_EQ(names(QVXSPARQLPluginHandler::parserClasses()), std::vector<std::string>{});
+  const BRVPluginClass* turtle = &QVXTurtleParser::plugin();
+  EXPECT_EQ(QVXSPARQLPluginHandler::parserClasses(), std::vector<const BRVPluginClass*>{turtle});
   EXPECT_TRUE(QVXSPARQLPluginHandler::serializerClasses().empty());
   EXPECT_TRUE(QVXSPARQLPluginHandler::dataSourceClasses().empty());
+  EXPECT_EQ(QVXSPARQLPluginHandler::pluginClassWithName("QVXTurtleParser"), turtle);
   EXPECT_EQ(QVXSPARQLPluginHandler::pluginClassWithName("QVXTestPluginReader"), nullptr);
+
+  struct Lookup {
+    const char* filename;
+    std::optional<std::string_view> protocol;
+    bool found;
+  };
+  for (const Lookup& l : {Lookup{"data.ttl", BRVRDFParser::kProtocolName, true},
+                          Lookup{"http://example.org/data.ttl", std::nullopt, true},
+                          Lookup{"data.TTL", BRVRDFParser::kProtocolName, false},
+                          Lookup{"data.nt", std::nullopt, false},
+                          Lookup{"data.ttl", BRVSPARQLResultsParser::kProtocolName, false}}) {
+    SCOPED_TRACE(l.filename);
+    EXPECT_EQ(QVXSPARQLPluginHandler::parserForFilename(l.filename, l.protocol),
+              l.found ? turtle : nullptr);
+  }
+  EXPECT_EQ(QVXSPARQLPluginHandler::parserForMediaType("text/turtle", BRVRDFParser::kProtocolName),
+            turtle);
+  EXPECT_EQ(QVXSPARQLPluginHandler::parserForMediaType("text/turtle",
+                                                       BRVSPARQLResultsParser::kProtocolName),
+            nullptr);
 }
 
 TEST(QVXSPARQLPluginHandlerTest, ABundleBringsTheClassesItsPrincipalClassLists) {
