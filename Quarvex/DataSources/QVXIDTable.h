@@ -31,6 +31,10 @@ class QVXIDTable {
     }
   }
 
+  void prefetch(uint32_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+  }
+
   // The caller has made sure that no id with the same key is present.
   void insert(uint32_t id, uint32_t hash) {
     if ((count_ + 1) * 4 > slots_.size() * 3) grow();

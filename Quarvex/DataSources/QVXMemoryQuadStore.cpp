@@ -46,12 +46,6 @@ struct QVXMemoryQuadStore::Slot {
   uint32_t previous[kLists]{};
 };
 
-// Per term: the head and length of its list in each position.
-struct QVXMemoryQuadStore::TermLists {
-  uint32_t head[kPositions]{};
-  uint32_t count[kPositions]{};
-};
-
 // From a predicate and object pair to the head and length of its list. Open addressing as
 // in QVXIDTable, with the entries in the table itself.
 struct QVXMemoryQuadStore::PairTable {
@@ -77,6 +71,10 @@ struct QVXMemoryQuadStore::PairTable {
   }
   const Entry* find(QVXTermID predicate, QVXTermID object) const {
     return const_cast<PairTable*>(this)->find(predicate, object);
+  }
+
+  void prefetch(QVXTermID predicate, QVXTermID object) const {
+    if (!entries.empty()) __builtin_prefetch(&entries[home(predicate, object) & (entries.size() - 1)]);
   }
 
   Entry& findOrInsert(QVXTermID predicate, QVXTermID object) {
@@ -337,7 +335,6 @@ class QVXMemoryQuadStore::Worker {
 
 QVXMemoryQuadStore::QVXMemoryQuadStore()
     : terms_(1),
-      termLists_(1),
       termTable_(std::make_unique<QVXIDTable>()),
       slots_(1),
       quadTable_(std::make_unique<QVXIDTable>()),
@@ -387,21 +384,19 @@ const BRVPluginClass& QVXMemoryQuadStore::plugin() {
 
 QVXTermID QVXMemoryQuadStore::termIDForTerm(const BRVTerm& term) const {
   return termTable_->find(termHash(term), [&](uint32_t id) {
-    const BRVTerm* known = terms_[id].get();
+    const BRVTerm* known = terms_[id].term.get();
     return known == &term || known->isEqualTerm(term);
   });
 }
 
-QVXTermID QVXMemoryQuadStore::idForTerm(const BRVTermPtr& term, bool add) {
-  uint32_t hash = termHash(*term);
+QVXTermID QVXMemoryQuadStore::idForTerm(const BRVTermPtr& term, uint32_t hash) {
   QVXTermID id = termTable_->find(hash, [&](uint32_t known) {
-    const BRVTerm* candidate = terms_[known].get();
+    const BRVTerm* candidate = terms_[known].term.get();
     return candidate == term.get() || candidate->isEqualTerm(*term);
   });
-  if (id || !add) return id;
+  if (id) return id;
   id = static_cast<QVXTermID>(terms_.size());
-  terms_.push_back(term);
-  termLists_.emplace_back();
+  terms_.push_back(TermRecord{term});
   termTable_->insert(id, hash);
   return id;
 }
@@ -421,7 +416,8 @@ bool QVXMemoryQuadStore::patternIDs(const BRVTermPtr& subject, const BRVTermPtr&
 }
 
 BRVQuadPtr QVXMemoryQuadStore::quadForIDs(const QVXQuadIDs& ids) const {
-  return BRVQuad::initWithSubject(terms_[ids[0]], terms_[ids[1]], terms_[ids[2]], terms_[ids[3]]);
+  return BRVQuad::initWithSubject(terms_[ids[0]].term, terms_[ids[1]].term, terms_[ids[2]].term,
+                                  terms_[ids[3]].term);
 }
 
 // Matching.
@@ -432,8 +428,8 @@ void QVXMemoryQuadStore::collect(const QVXQuadIDs& pattern, std::vector<QVXQuadI
   uint32_t shortest = std::numeric_limits<uint32_t>::max();
   for (size_t i = 0; i < kPositions; ++i) {
     if (!pattern[i]) continue;
-    if (pattern[i] >= termLists_.size()) return;
-    const TermLists& lists = termLists_[pattern[i]];
+    if (pattern[i] >= terms_.size()) return;
+    const TermRecord& lists = terms_[pattern[i]];
     if (lists.count[i] < shortest) {
       shortest = lists.count[i];
       head = lists.head[i];
@@ -509,7 +505,7 @@ EnumeratorPtr<BRVQuadPtr> QVXMemoryQuadStore::quadEnumeratorMatchingSubject(
 std::vector<BRVTermPtr> QVXMemoryQuadStore::getGraphsWithError(Error*) const {
   std::vector<BRVTermPtr> graphs;
   for (QVXTermID graph = firstGraph_; graph; graph = graphLinks_.at(graph).next)
-    graphs.push_back(terms_[graph]);
+    graphs.push_back(terms_[graph].term);
   return graphs;
 }
 
@@ -545,14 +541,14 @@ void QVXMemoryQuadStore::link(uint32_t slot) {
     ++count;
   };
   for (size_t i = 0; i < kPositions; ++i) {
-    TermLists& lists = termLists_[quad.ids[i]];
+    TermRecord& lists = terms_[quad.ids[i]];
     pushFront(i, lists.head[i], lists.count[i]);
   }
   PairTable::Entry& pair = pairs_->findOrInsert(quad.ids[1], quad.ids[2]);
   pushFront(kPairList, pair.head, pair.count);
 
   QVXTermID graph = quad.ids[3];
-  if (termLists_[graph].count[3] == 1) {
+  if (terms_[graph].count[3] == 1) {
     graphLinks_[graph] = GraphLink{lastGraph_, 0};
     if (lastGraph_) graphLinks_[lastGraph_].next = graph;
     else firstGraph_ = graph;
@@ -571,7 +567,7 @@ void QVXMemoryQuadStore::unlink(uint32_t slot) {
     --count;
   };
   for (size_t i = 0; i < kPositions; ++i) {
-    TermLists& lists = termLists_[quad.ids[i]];
+    TermRecord& lists = terms_[quad.ids[i]];
     remove(i, lists.head[i], lists.count[i]);
   }
   PairTable::Entry* pair = pairs_->find(quad.ids[1], quad.ids[2]);
@@ -579,7 +575,7 @@ void QVXMemoryQuadStore::unlink(uint32_t slot) {
   if (pair->count == 0) pairs_->erase(quad.ids[1], quad.ids[2]);
 
   QVXTermID graph = quad.ids[3];
-  if (termLists_[graph].count[3] == 0) {
+  if (terms_[graph].count[3] == 0) {
     GraphLink links = graphLinks_.at(graph);
     if (links.previous) graphLinks_[links.previous].next = links.next;
     else firstGraph_ = links.next;
@@ -591,6 +587,10 @@ void QVXMemoryQuadStore::unlink(uint32_t slot) {
 
 bool QVXMemoryQuadStore::insertIDs(const QVXQuadIDs& ids) {
   uint32_t hash = quadHash(ids);
+  // The lookups below miss the cache for most terms; start them all at once.
+  quadTable_->prefetch(hash);
+  pairs_->prefetch(ids[1], ids[2]);
+  for (QVXTermID id : ids) __builtin_prefetch(&terms_[id]);
   if (findSlot(ids, hash)) return false;
   uint32_t slot = allocateSlot();
   slots_[slot].ids = ids;
@@ -618,8 +618,14 @@ bool QVXMemoryQuadStore::addQuad(const BRVQuadPtr& quad, Error* error) {
                stringWithFormat("Attempt to add a non-ground quad: %@", quad));
     return false;
   }
-  insertIDs({idForTerm(quad->subject(), true), idForTerm(quad->predicate(), true),
-             idForTerm(quad->object(), true), idForTerm(quad->graph(), true)});
+  uint32_t hashes[kPositions];
+  for (size_t i = 0; i < kPositions; ++i) {
+    hashes[i] = termHash(*quad->position(i));
+    termTable_->prefetch(hashes[i]);
+  }
+  QVXQuadIDs ids;
+  for (size_t i = 0; i < kPositions; ++i) ids[i] = idForTerm(quad->position(i), hashes[i]);
+  insertIDs(ids);
   return true;
 }
 
@@ -746,7 +752,7 @@ std::map<std::string, std::vector<BRVQuadPtr>> QVXMemoryQuadStore::indexContents
     std::string key;
     for (size_t i = 0; i < n; ++i) {
       if (i) key += ' ';
-      key += terms_[ids[i]]->description();
+      key += terms_[ids[i]].term->description();
     }
     return key;
   };

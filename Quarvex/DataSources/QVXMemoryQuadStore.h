@@ -110,7 +110,7 @@ class QVXMemoryQuadStore final : public BRVQuadStore, public BRVMutableQuadStore
   // The id of a term in the store, or 0 when the store has never held it.
   QVXTermID termIDForTerm(const BRVTerm& term) const;
   // The term of an id that the store handed out.
-  const BRVTermPtr& termForID(QVXTermID id) const { return terms_[id]; }
+  const BRVTermPtr& termForID(QVXTermID id) const { return terms_[id].term; }
   // Every quad matching the pattern (0 matches anything), collected before the first call.
   void enumerateQuadIDsMatching(const QVXQuadIDs& pattern, const QVXQuadIDBlock& block) const;
 
@@ -122,13 +122,19 @@ class QVXMemoryQuadStore final : public BRVQuadStore, public BRVMutableQuadStore
 
  private:
   struct Slot;
-  struct TermLists;
+  // A term and, per position, the head and length of its list: together, so that finding
+  // a term's id brings its lists into the cache.
+  struct TermRecord {
+    BRVTermPtr term;
+    uint32_t head[4]{};
+    uint32_t count[4]{};
+  };
   struct PairTable;
   struct TermIndex;
   class Worker;
 
-  // Interns when `add` is set; otherwise 0 for an unseen term.
-  QVXTermID idForTerm(const BRVTermPtr& term, bool add);
+  // Interns the term, whose termHash is `hash`.
+  QVXTermID idForTerm(const BRVTermPtr& term, uint32_t hash);
   // False for a pattern term the store has never seen (nothing can match).
   bool patternIDs(const BRVTermPtr& subject, const BRVTermPtr& predicate,
                   const BRVTermPtr& object, const BRVTermPtr& graph, QVXQuadIDs& ids) const;
@@ -144,8 +150,7 @@ class QVXMemoryQuadStore final : public BRVQuadStore, public BRVMutableQuadStore
   BRVLoggerPtr logger_;
 
   // terms_[id]; id 0 is none.
-  std::vector<BRVTermPtr> terms_;
-  std::vector<TermLists> termLists_;
+  std::vector<TermRecord> terms_;
   std::unique_ptr<class QVXIDTable> termTable_;
 
   // slots_[0] is never used; a free slot has subject 0.
@@ -155,7 +160,7 @@ class QVXMemoryQuadStore final : public BRVQuadStore, public BRVMutableQuadStore
   std::vector<uint32_t> freeSlots_;
   size_t quadCount_ = 0;
 
-  // Graphs in the order they first got a quad, with their live counts in termLists_.
+  // Graphs in the order they first got a quad, with their live counts in terms_.
   struct GraphLink {
     QVXTermID previous = 0;
     QVXTermID next = 0;
