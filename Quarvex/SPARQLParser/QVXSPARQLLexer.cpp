@@ -105,6 +105,13 @@ bool decodeUtf8(const char* data, size_t size, std::u16string& out, size_t* badO
   return units >= 0;
 }
 
+// Editors often begin a UTF-8 file with a byte-order mark; it is not part of the text.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string_view withoutByteOrderMark(std::string_view text) {
+  return text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text;
+}
+
 std::string utf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -183,6 +190,7 @@ QVXSPARQLLexer::QVXSPARQLLexer() {
 }
 
 QVXSPARQLLexer::QVXSPARQLLexer(std::string_view text) : QVXSPARQLLexer() {
+  text = withoutByteOrderMark(text);
   std::u16string decoded;
   decoded.reserve(text.size());
   size_t bad = 0;
@@ -329,6 +337,13 @@ void QVXSPARQLLexer::readFileLine() {
 }
 
 void QVXSPARQLLexer::decodeLine(const char* bytes, size_t size) {
+  if (atFileStart_) {
+    // The mark never holds a line break, so the first line holds all of it.
+    atFileStart_ = false;
+    std::string_view line = withoutByteOrderMark(std::string_view(bytes, size));
+    bytes = line.data();
+    size = line.size();
+  }
   // The storage only grows, so that decoding never clears it first.
   if (lineStorage_.size() < size) lineStorage_.resize(std::max(size, 2 * lineStorage_.size()));
   ptrdiff_t units = decodeUtf8Into(bytes, size, lineStorage_.data(), nullptr);
@@ -374,19 +389,32 @@ void QVXSPARQLLexer::consume(size_t count) {
   character_ += count;
 }
 
+void QVXSPARQLLexer::skipCharacter() {
+  if (bufferEmpty()) return;
+  size_t length;
+  Scanner::codePointAt(buf(), 0, &length);
+  consume(length);
+}
+
+QVXSPARQLTokenPtr QVXSPARQLLexer::throwErrorSkipping(std::string message, Error* error) {
+  throwError(std::move(message), error);
+  skipCharacter();
+  return nullptr;
+}
+
 bool QVXSPARQLLexer::readWord(std::u16string_view word, Error* error) {
   while (lineEnd_ - pos_ < word.size()) {
     size_t before = lineEnd_ - pos_;
     fillBuffer();
     if (lineEnd_ - pos_ == before) {
-      throwError(stringWithFormat("Expected '%@', but not enough read-ahead data available",
-                                  utf8(word)),
-                 error);
+      throwErrorSkipping(
+          stringWithFormat("Expected '%@', but not enough read-ahead data available", utf8(word)),
+          error);
       return false;
     }
   }
   if (buf().substr(0, word.size()) != word) {
-    throwError(stringWithFormat("Expected '%@'", utf8(word)), error);
+    throwErrorSkipping(stringWithFormat("Expected '%@'", utf8(word)), error);
     return false;
   }
   consume(word.size());
@@ -547,7 +575,10 @@ QVXSPARQLTokenPtr QVXSPARQLLexer::getTokenInternal(Error* error) {
         return newToken(T::ANON, "[]");
       }
     }
-    if (c < 128 && charTokens.kinds[c] >= 0) {
+    // "." before a digit begins a number (DECIMAL is [0-9]* '.' [0-9]+), not a DOT.
+    const bool pointBeforeDigit =
+        c == '.' && pos_ + 1 < lineEnd_ && p[pos_ + 1] >= '0' && p[pos_ + 1] <= '9';
+    if (c < 128 && charTokens.kinds[c] >= 0 && !pointBeforeDigit) {
       consumeSameLine(1);
       return newToken(T(charTokens.kinds[c]), std::string(1, char(c)));
     }
@@ -568,7 +599,7 @@ QVXSPARQLTokenPtr QVXSPARQLLexer::getTokenInternal(Error* error) {
       case ':': return getPName(error);
       default: break;
     }
-    if (c >= '0' && c <= '9') {
+    if ((c >= '0' && c <= '9') || pointBeforeDigit) {
       std::u16string_view rest = buf();
       T kind = T::DOUBLE;
       size_t n = Scanner::matchDouble(rest);
@@ -703,17 +734,35 @@ QVXSPARQLTokenPtr QVXSPARQLLexer::getIRIRef(Error* error) {
       consumeSameLine(1);
       int escape = getCharFillBuffer();
       if (escape < 0) return throwError("Found EOF in IRI reference", error);
+      // An IRI knows only the \u and \U escapes, and what they give must be allowed in an
+      // IRI as it stands.
+      if (escape != 'u' && escape != 'U') {
+        std::string shown = shownCharacter(takeEscapedCharacter(char16_t(escape)));
+        return throwError(stringWithFormat("Unrecognized IRI escape '%@'", shown), error);
+      }
+      size_t digitsStart = pos_;
+      size_t decodedStart = content.size();
       if (!decodeEscape(char16_t(escape), content, error)) return nullptr;
+      for (size_t i = decodedStart; i < content.size(); ++i) {
+        auto byte = static_cast<unsigned char>(content[i]);
+        if (byte < 0x80 && endsIRIRun(char16_t(byte))) {
+          std::string shown = "\\" + std::string(1, char(escape)) +
+                              text(digitsStart, pos_ - digitsStart);
+          return throwError(stringWithFormat("Got '%@' while expecting IRI character", shown),
+                            error);
+        }
+      }
       continue;
     }
     const char16_t* p = base();
     size_t end = pos_;
     while (end < lineEnd_ && !endsIRIRun(p[end])) ++end;
     if (end == pos_) {
-      // Reached only behind an escaped ">": the rest obeys the same exclusions.
+      // The opening test saw no such character before the first ">"; this is a safeguard.
       size_t length;
       std::string shown = shownCharacter(Scanner::codePointAt(buf(), 0, &length));
-      return throwError(stringWithFormat("Got '%@' while expecting IRI character", shown), error);
+      return throwErrorSkipping(stringWithFormat("Got '%@' while expecting IRI character", shown),
+                                error);
     }
     Scanner::appendUtf8(content, std::u16string_view(p + pos_, end - pos_));
     consumeSameLine(end - pos_);
@@ -783,10 +832,13 @@ QVXSPARQLTokenPtr QVXSPARQLLexer::getStringLiteral(char16_t quote, Error* error)
       consume(n);
     }
   }
+  // A carriage return ends a string-mode line but not a file line: a short string refuses it
+  // everywhere, so that every input mode gives the same answer.
+  auto endsShortRun = [quote](char16_t c) { return c == quote || c == '\\' || c == '\r'; };
   for (;;) {
     // The run is looked for before refilling: a line read here must begin with the closing
     // quote or an escape.
-    bool runAtFront = !bufferEmpty() && base()[pos_] != quote && base()[pos_] != '\\';
+    bool runAtFront = !bufferEmpty() && !endsShortRun(base()[pos_]);
     int c = peekChar();
     if (c < 0) return throwError("Found EOF in string literal", error);
     if (c == '\\') {
@@ -803,11 +855,13 @@ QVXSPARQLTokenPtr QVXSPARQLLexer::getStringLiteral(char16_t quote, Error* error)
       }
       size_t length;
       std::string shown = shownCharacter(Scanner::codePointAt(buf(), 0, &length));
-      return throwError(stringWithFormat("Got '%@' while expecting string character", shown),
-                        error);
+      return throwErrorSkipping(
+          stringWithFormat("Got '%@' while expecting string character", shown), error);
     }
-    size_t n = Scanner::matchRunExcluding(buf(), quote, '\\');
-    Scanner::appendUtf8(content, buf().substr(0, n));
+    std::u16string_view rest = buf();
+    size_t n = 0;
+    while (n < rest.size() && !endsShortRun(rest[n])) ++n;
+    Scanner::appendUtf8(content, rest.substr(0, n));
     consume(n);
   }
 }
@@ -858,17 +912,22 @@ bool QVXSPARQLLexer::decodeEscape(char16_t escape, std::string& out, Error* erro
       return true;
     }
     default: {
-      // Name the whole character, also one beyond the basic plane.
-      char32_t c = escape;
-      if (escape >= 0xD800 && escape <= 0xDBFF && !bufferEmpty() && base()[pos_] >= 0xDC00 &&
-          base()[pos_] <= 0xDFFF) {
-        c = 0x10000 + ((char32_t(escape) - 0xD800) << 10) + (char32_t(base()[pos_]) - 0xDC00);
-        consumeSameLine(1);
-      }
-      throwError(stringWithFormat("Unrecognized string escape '%@'", shownCharacter(c)), error);
+      std::string shown = shownCharacter(takeEscapedCharacter(escape));
+      throwError(stringWithFormat("Unrecognized string escape '%@'", shown), error);
       return false;
     }
   }
+}
+
+char32_t QVXSPARQLLexer::takeEscapedCharacter(char16_t escape) {
+  // The whole character, also one beyond the basic plane.
+  if (escape >= 0xD800 && escape <= 0xDBFF && !bufferEmpty() && base()[pos_] >= 0xDC00 &&
+      base()[pos_] <= 0xDFFF) {
+    char32_t c = 0x10000 + ((char32_t(escape) - 0xD800) << 10) + (char32_t(base()[pos_]) - 0xDC00);
+    consumeSameLine(1);
+    return c;
+  }
+  return escape;
 }
 
 QVXSPARQLTokenPtr QVXSPARQLLexer::getBnode(Error* error) {
@@ -912,5 +971,5 @@ QVXSPARQLTokenPtr QVXSPARQLLexer::getKeyword(Error* error) {
     consumeSameLine(5);
     return newToken(T::BOOLEAN, "false");
   }
-  return throwError("Expected keyword", error);
+  return throwErrorSkipping("Expected keyword", error);
 }

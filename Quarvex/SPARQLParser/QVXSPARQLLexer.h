@@ -41,7 +41,8 @@ class QVXSPARQLLexer {
   // No input: the end of input at once.
   QVXSPARQLLexer();
   // String mode. UTF-8 text that is not valid UTF-8 is lexed up to the line with the first
-  // bad byte, where the lexer reports "Invalid UTF-8 in input".
+  // bad byte, where the lexer reports "Invalid UTF-8 in input". A byte-order mark at the start
+  // of UTF-8 input (here and in file mode) is skipped and not counted in positions.
   explicit QVXSPARQLLexer(std::string_view text);
   explicit QVXSPARQLLexer(const char* text) : QVXSPARQLLexer(std::string_view(text)) {}
   explicit QVXSPARQLLexer(const std::string& text) : QVXSPARQLLexer(std::string_view(text)) {}
@@ -72,7 +73,8 @@ class QVXSPARQLLexer {
   // "description", "line", "column" and "buffer").
   QVXSPARQLTokenPtr peekTokenWithError(Error* error);
   // The next token, taken. After an error the characters consumed for the failed token are
-  // gone and the next call continues behind them.
+  // gone and the next call continues behind them; every error consumes at least the
+  // character it was found at, so a caller that goes on after errors always reaches the end.
   QVXSPARQLTokenPtr getTokenWithError(Error* error);
 
   // The text of the failed or unfinished token followed by all input not yet read; leaves
@@ -115,6 +117,10 @@ class QVXSPARQLLexer {
   QVXSPARQLTokenPtr newToken(QVXSPARQLTokenType type, std::string arg0, std::string arg1);
   std::string text(size_t from, size_t count) const;
   QVXSPARQLTokenPtr throwError(std::string message, Error* error);
+  // For an error at a character nothing else consumes: reported at that character, which is
+  // then consumed, so that a caller going on after errors always gets further.
+  QVXSPARQLTokenPtr throwErrorSkipping(std::string message, Error* error);
+  void skipCharacter();
   bool lookaheadWithError(Error* error);
   void reportError(Error* error);
 
@@ -131,6 +137,8 @@ class QVXSPARQLLexer {
   QVXSPARQLTokenPtr getBnode(Error* error);
   QVXSPARQLTokenPtr getKeyword(Error* error);
   bool decodeEscape(char16_t escape, std::string& out, Error* error);
+  // The escaped character behind a backslash, with the second half of a surrogate pair.
+  char32_t takeEscapedCharacter(char16_t escape);
 
   // Input.
   bool fileMode_ = false;
@@ -142,6 +150,7 @@ class QVXSPARQLLexer {
   std::vector<char> chunk_;
   size_t chunkPos_ = 0;
   size_t chunkEnd_ = 0;
+  bool atFileStart_ = true;  // file mode: the first line has not been decoded yet
   std::string lineBytes_;
   std::u16string lineStorage_;  // file mode: the decoded line is its first lineLength_ units
   size_t lineLength_ = 0;

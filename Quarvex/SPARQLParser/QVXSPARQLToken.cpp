@@ -126,6 +126,20 @@ std::string escapeIRI(std::string_view iri) {
   return out;
 }
 
+// Whether an IRI reference can hold the text: none of U+0000 to U+0020 and <>"{}|^`\.
+bool isWritableIRI(std::string_view iri) {
+  for (char c : iri) {
+    if (static_cast<unsigned char>(c) <= 0x20) return false;
+    switch (c) {
+      case '<': case '>': case '"': case '{': case '}': case '|': case '^': case '`': case '\\':
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
 bool numberTestPasses(std::string_view pattern, const std::string& text) {
   return Regex::shared(pattern).matchAtStart(utf8ToUtf16(text)).has_value();
 }
@@ -278,6 +292,8 @@ std::optional<std::string> QVXSPARQLToken::sparqlStringWithDefinedPrefixes(
       return upper == "A" ? std::string("a") : upper;
     }
     case T::IRI:
+      // No escape lets an IRI reference hold such a character, so no text lexes back.
+      if (!isWritableIRI(first)) return std::nullopt;
       return sparqlIRIStringWithResource(first, prefixes);
     case T::HATHAT: case T::LPAREN: case T::RPAREN: case T::LBRACE: case T::RBRACE:
     case T::LBRACKET: case T::RBRACKET: case T::EQUALS: case T::NOTEQUALS: case T::BANG:

@@ -106,7 +106,8 @@ class QVXSPARQLToken {
   static std::string nameOfSPARQLTokenOfType(int64_t type);
 
   // The token as SPARQL text that lexes again into the same kind and arguments; none for
-  // NIL, ANON and unknown kinds (logged). The prefixes are not consulted.
+  // NIL, ANON and unknown kinds (logged) and for an IRI holding a character that no IRI
+  // reference may hold (U+0000 to U+0020, <>"{}|^`\). The prefixes are not consulted.
   std::optional<std::string> sparqlStringWithDefinedPrefixes(
       const QVXSPARQLPrefixMap& prefixes = {}) const;
   // The SPARQL text of a string token, none for other kinds.

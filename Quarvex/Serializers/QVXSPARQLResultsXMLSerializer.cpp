@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "Platform/FileHandle.h"
 
 namespace {
 
@@ -35,16 +34,6 @@ const BRVPluginClass& QVXSPARQLResultsXMLSerializer::plugin() {
   static const BRVPluginClass record =
       serializerPluginClass<QVXSPARQLResultsXMLSerializer>("QVXSPARQLResultsXMLSerializer");
   return record;
-}
-
-BRVSerializerDelegatePtr QVXSPARQLResultsXMLSerializer::delegate() const {
-  std::lock_guard lock(mutex_);
-  return delegate_;
-}
-
-void QVXSPARQLResultsXMLSerializer::setDelegate(BRVSerializerDelegatePtr delegate) {
-  std::lock_guard lock(mutex_);
-  delegate_ = std::move(delegate);
 }
 
 std::string QVXSPARQLResultsXMLSerializer::xmlSimpleEscapeString(std::string_view text) {
@@ -94,11 +83,7 @@ std::optional<std::string> QVXSPARQLResultsXMLSerializer::dataForTerm(const BRVT
 std::string QVXSPARQLResultsXMLSerializer::dataFromResults(Enumerator<BRVQueryBindings>& results,
                                                            const BRVVariableSet& withVariables) {
   // Column order is taken once and shared by the head and every row.
-  std::vector<std::string> names;
-  names.reserve(withVariables.size());
-  for (const auto& variable : withVariables) {
-    if (variable) names.push_back(variable->value());
-  }
+  std::vector<std::string> names = QVXVariableNames(withVariables);
   std::vector<std::string> escapedNames;
   escapedNames.reserve(names.size());
   for (const auto& name : names) escapedNames.push_back(xmlSimpleEscapeString(name));
@@ -131,7 +116,7 @@ std::string QVXSPARQLResultsXMLSerializer::dataFromResults(Enumerator<BRVQueryBi
 bool QVXSPARQLResultsXMLSerializer::serializeResults(Enumerator<BRVQueryBindings>& results,
                                                      const BRVVariableSet& withVariables,
                                                      int toHandle) {
-  return writeAllToFileDescriptor(toHandle, dataFromResults(results, withVariables));
+  return QVXWriteToHandle(toHandle, dataFromResults(results, withVariables));
 }
 
 std::string QVXSPARQLResultsXMLSerializer::dataFromBoolean(bool value) const {
@@ -143,5 +128,5 @@ std::string QVXSPARQLResultsXMLSerializer::dataFromBoolean(bool value) const {
 }
 
 bool QVXSPARQLResultsXMLSerializer::serializeBoolean(bool value, int toHandle) const {
-  return writeAllToFileDescriptor(toHandle, dataFromBoolean(value));
+  return QVXWriteToHandle(toHandle, dataFromBoolean(value));
 }

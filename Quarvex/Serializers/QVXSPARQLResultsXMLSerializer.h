@@ -1,12 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "Quarvex/Serializers/BRVSPARQLResultsSerializer.h"
+#include "Quarvex/Serializers/QVXSerializerOutput.h"
 
 // Writes result rows as a SPARQL Query Results XML document, one binding per line, in
 // UTF-8. Also writes the boolean form that answers an ASK query.
@@ -21,8 +21,8 @@ class QVXSPARQLResultsXMLSerializer final : public BRVSPARQLResultsSerializer {
   static const BRVPluginClass& plugin();
   const BRVPluginClass& pluginClass() const override { return plugin(); }
 
-  BRVSerializerDelegatePtr delegate() const override;
-  void setDelegate(BRVSerializerDelegatePtr delegate) override;
+  BRVSerializerDelegatePtr delegate() const override { return delegate_.get(); }
+  void setDelegate(BRVSerializerDelegatePtr delegate) override { delegate_.set(std::move(delegate)); }
 
   std::string dataFromResults(Enumerator<BRVQueryBindings>& results,
                               const BRVVariableSet& withVariables) override;
@@ -41,6 +41,5 @@ class QVXSPARQLResultsXMLSerializer final : public BRVSPARQLResultsSerializer {
   static std::string xmlSimpleEscapeString(std::string_view text);
 
  private:
-  mutable std::mutex mutex_;
-  BRVSerializerDelegatePtr delegate_;
+  QVXSerializerDelegateField delegate_;
 };

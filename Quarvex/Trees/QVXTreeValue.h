@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -49,8 +50,10 @@ class QVXTreeValue {
   QVXTreeValue(std::nullptr_t) {}
   // A null pointer of any kind gives the empty value.
   QVXTreeValue(BRVTermPtr term) { if (term) storage_ = std::move(term); }
+  // The subclass templates test pointer conversion, not std::is_base_of: overload resolution
+  // also tries them with an incomplete class (QVXTree here), where that trait is ill-formed.
   template <typename T>
-    requires std::is_base_of_v<BRVTerm, T> && (!std::is_same_v<T, BRVTerm>)
+    requires(!std::is_same_v<T, BRVTerm>) && std::is_convertible_v<const T*, const BRVTerm*>
   QVXTreeValue(std::shared_ptr<const T> term) : QVXTreeValue(BRVTermPtr(std::move(term))) {}
   QVXTreeValue(BRVStatementPtr statement) { if (statement) storage_ = std::move(statement); }
   QVXTreeValue(BRVTriplePtr statement) : QVXTreeValue(BRVStatementPtr(std::move(statement))) {}
@@ -70,7 +73,7 @@ class QVXTreeValue {
   QVXTreeValue(std::shared_ptr<const QVXCustomPlanBlock> block) { if (block) storage_ = std::move(block); }
   QVXTreeValue(QVXTreePtr node) { if (node) storage_ = std::move(node); }
   template <typename T>
-    requires std::is_base_of_v<QVXTree, T> && (!std::is_same_v<T, QVXTree>)
+    requires(!std::is_same_v<T, QVXTree>) && std::is_convertible_v<const T*, const QVXTree*>
   QVXTreeValue(std::shared_ptr<const T> node) : QVXTreeValue(QVXTreePtr(std::move(node))) {}
 
   Kind kind() const { return static_cast<Kind>(storage_.index()); }

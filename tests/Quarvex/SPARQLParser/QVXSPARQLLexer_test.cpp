@@ -104,7 +104,11 @@ TEST(QVXSPARQLLexer, NumbersAreUnsignedAndTheFirstPatternWins) {
       {"1.5", "DECIMAL(1.5)@0+3"},
       {"1e5 1.e5 1.5E-3 12e+1", "DOUBLE(1e5)@0+3 DOUBLE(1.e5)@4+4 DOUBLE(1.5E-3)@9+6 DOUBLE(12e+1)@16+5"},
       {"-5", "MINUS(-)@0+1 INTEGER(5)@1+1"},
-      {".5", "DOT(.)@0+1 INTEGER(5)@1+1"},
+      // A point directly before a digit begins a number.
+      {".5 .5e1 1..5", "DECIMAL(.5)@0+2 DOUBLE(.5e1)@3+4 INTEGER(1)@8+1 DOT(.)@9+1 DECIMAL(.5)@10+2"},
+      {"?o.5 . 5", "VAR(o)@0+2 DECIMAL(.5)@2+2 DOT(.)@5+1 INTEGER(5)@7+1"},
+      {"-.2e3 +.7 .1 .", "MINUS(-)@0+1 DOUBLE(.2e3)@1+4 PLUS(+)@6+1 DECIMAL(.7)@7+2 "
+                        "DECIMAL(.1)@10+2 DOT(.)@13+1"},
       {"1.", "INTEGER(1)@0+1 DOT(.)@1+1"},
       {"+007", "PLUS(+)@0+1 INTEGER(007)@1+3"},
   });
@@ -173,8 +177,8 @@ TEST(QVXSPARQLLexer, IRIReferences) {
   checkCases({
       {"<http://example.org/a#b>", "IRI(http://example.org/a#b)@0+24"},
       {"<>", "IRI()@0+2"},
-      {"<a\\>b>", "IRI(a>b)@0+6"},
       {"<\\u0041>", "IRI(A)@0+8"},
+      {"<\\u00E9\\U0001F600\\uD83D\\uDE00>", "IRI(\xC3\xA9\xF0\x9F\x98\x80\xF0\x9F\x98\x80)@0+30"},
   });
 }
 
@@ -245,10 +249,16 @@ TEST(QVXSPARQLLexer, ErrorsCarryMessagePositionAndRemainingContent) {
       {"\"\\uDC00\"", "Bad unicode escape codepoint 'DC00'", 1, 8, "\"\\uDC00\""},
       {"\"\\U0000D800\"", "Bad unicode escape codepoint '0000D800'", 1, 12, "\"\\U0000D800\""},
       {"\"\\U00110000\"", "Bad unicode escape codepoint '00110000'", 1, 12, "\"\\U00110000\""},
-      // Behind an escaped ">" the IRI still may not hold blanks or line breaks.
-      {"<a\\> b> ?x\n?y", "Got ' ' while expecting IRI character", 1, 5, "<a\\> b> ?x\n?y"},
-      {"<a\\>b\n> ?y", "Got '\n' while expecting IRI character", 1, 6, "<a\\>b\n> ?y"},
-      {"<a\\>", "Found EOF in IRI reference", 1, 5, "<a\\>"},
+      // An IRI knows only \u and \U, and they may not give what an IRI cannot hold.
+      {"<a\\>b>", "Unrecognized IRI escape '>'", 1, 5, "<a\\>b>"},
+      {"<a\\nb>", "Unrecognized IRI escape 'n'", 1, 5, "<a\\nb>"},
+      {"<http://a/\\u0020b>", "Got '\\u0020' while expecting IRI character", 1, 17,
+       "<http://a/\\u0020b>"},
+      {"<a\\u0000b>", "Got '\\u0000' while expecting IRI character", 1, 9, "<a\\u0000b>"},
+      {"<a\\U0000003Eb>", "Got '\\U0000003E' while expecting IRI character", 1, 13,
+       "<a\\U0000003Eb>"},
+      {"<\\u007B\\u0060>", "Got '\\u007B' while expecting IRI character", 1, 8,
+       "<\\u007B\\u0060>"},
       {"?x \xC2\xA0", "Expected keyword", 1, 4, "\xC2\xA0"},
   };
   for (const auto& c : cases) {
@@ -287,6 +297,73 @@ TEST(QVXSPARQLLexer, LexingContinuesBehindAnError) {
   EXPECT_EQ(error.description(), "Expected ':' but got 'x'");
   Lexed rest = lexAll(lexer);
   EXPECT_EQ(rest.tokens, "VAR(y)@3+2");
+}
+
+// Lexes on after every error, as a caller that reports all errors does: the tokens and the
+// error messages in order, or "(no end)" when the calls do not reach the end of input.
+std::string lexThroughErrors(QVXSPARQLLexer& lexer) {
+  std::string out;
+  for (int call = 0; call < 100; ++call) {
+    Error error;
+    auto token = lexer.getTokenWithError(&error);
+    if (!token && error.domain().empty()) return out;
+    if (!out.empty()) out += " ";
+    out += token ? show(*token) : "error(" + error.description() + ")";
+  }
+  return out + " (no end)";
+}
+
+TEST(QVXSPARQLLexer, EveryErrorMovesOn) {
+  const std::vector<TokenCase> cases = {
+      {"abc ?x", "error(Expected keyword) error(Expected keyword) error(Expected keyword) "
+                 "VAR(x)@4+2"},
+      {"& ?x", "error(Expected '&&') VAR(x)@2+2"},
+      {"&", "error(Expected '&&', but not enough read-ahead data available)"},
+      {"<a\\> b> ?x", "error(Unrecognized IRI escape '>') error(Expected keyword) GT(>)@6+1 "
+                      "VAR(x)@8+2"},
+      {"?x \xC2\xA0?y", "VAR(x)@0+2 error(Expected keyword) VAR(y)@4+2"},
+      {"\"a\nb\" ?x", "error(Got 'b' while expecting string character) "
+                      "error(Found EOF in string literal)"},
+      {"\xF0\x9F\x98\x80?x", "error(Expected keyword) VAR(x)@2+2"},
+  };
+  for (const auto& c : cases) {
+    QVXSPARQLLexer lexer(c.input);
+    EXPECT_EQ(lexThroughErrors(lexer), c.expected) << c.input;
+  }
+  // Peeking reports the error once and moves on too.
+  QVXSPARQLLexer peeked("abc");
+  Error error;
+  EXPECT_EQ(peeked.peekTokenWithError(&error), nullptr);
+  EXPECT_EQ(lexThroughErrors(peeked), "error(Expected keyword) error(Expected keyword)");
+}
+
+TEST(QVXSPARQLLexer, ByteOrderMarkAtTheStartIsSkipped) {
+  const std::string text = "\xEF\xBB\xBF?x ?y";
+  EXPECT_EQ(lexString(text).tokens, "VAR(x)@0+2 VAR(y)@3+2");
+  EXPECT_EQ(lexFile(text).tokens, "VAR(x)@0+2 VAR(y)@3+2");
+  EXPECT_EQ(lexFile("\xEF\xBB\xBF").tokens, "");
+  // Anywhere else it is a character like any other.
+  for (const std::string& later : {std::string("?x \xEF\xBB\xBF"), std::string("\n\xEF\xBB\xBF")}) {
+    Lexed fromString = lexString(later);
+    EXPECT_TRUE(fromString.failed);
+    EXPECT_EQ(fromString.error.description(), "Expected keyword");
+    EXPECT_TRUE(lexFile(later).failed);
+  }
+}
+
+TEST(QVXSPARQLLexer, ShortStringsRefuseACarriageReturnInEveryMode) {
+  for (const char* text : {"\"a\rb\" ?x", "'a\r\n' ?x", "\"a\r\"", "\"a\n\r\""}) {
+    for (const Lexed& lexed : {lexString(text), lexFile(text)}) {
+      ASSERT_TRUE(lexed.failed) << text;
+      EXPECT_EQ(lexed.error.description(), "Got '\r' while expecting string character") << text;
+    }
+  }
+  // A long string keeps it, and the escape gives it anywhere.
+  for (const char* text : {"\"\"\"a\r\nb\"\"\"", "\"a\\rb\""}) {
+    Lexed fromString = lexString(text);
+    EXPECT_FALSE(fromString.failed) << text;
+    EXPECT_EQ(lexFile(text).tokens, fromString.tokens) << text;
+  }
 }
 
 TEST(QVXSPARQLLexer, EmptyInputEndsAtOnceAndStaysEnded) {

@@ -110,6 +110,16 @@ TEST(QVXSPARQLToken, RenderingByKind) {
   }
 }
 
+// No escape lets an IRI reference hold these characters: such a token has no text.
+TEST(QVXSPARQLToken, IRIsNoReferenceCanHoldRenderNothing) {
+  for (const char* iri : {"a>b", "a b", "a\nb", "<c>", "{d}", "a|b", "a^b", "a`b", "a\"b",
+                          "a\\b", "a\x01"}) {
+    EXPECT_EQ(render(T::IRI, {iri}), std::nullopt) << iri;
+  }
+  EXPECT_EQ(render(T::IRI, {"http://x/\xC3\xA9~!$&'()*+,;=:@%20"}),
+            "<http://x/\xC3\xA9~!$&'()*+,;=:@%20>");
+}
+
 TEST(QVXSPARQLToken, NilAnonAndUnknownKindsRenderNothingAndLog) {
   LogCapture log;
   EXPECT_EQ(render(T::NIL, {"()"}), std::nullopt);
@@ -153,9 +163,8 @@ TEST(QVXSPARQLToken, RenderingLexesBackIntoTheSameToken) {
       {T::PREFIXNAME, {"ex", "%4"}},
       {T::PREFIXNAME, {"ex", "a:b:"}},
       {T::PREFIXNAME, {"", "_x"}},
-      {T::IRI, {"a>b"}},
-      {T::IRI, {"a b\n<c>{d}|^`\"\\"}},
       {T::IRI, {"http://example.org/\xC3\xA9#x"}},
+      {T::DECIMAL, {".5"}},
       {T::IRI, {""}},
       {T::KEYWORD, {"PREFIX"}},
       {T::BOOLEAN, {"false"}},
