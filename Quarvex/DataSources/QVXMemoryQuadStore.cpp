@@ -8,10 +8,18 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "Brevane/BRVBlank.h"
 #include "Brevane/BRVQuad.h"
 #include "Platform/Error.h"
 #include "Platform/Format.h"
 #include "Quarvex/DataSources/QVXIDTable.h"
+#include "Quarvex/RDFParsers/QVXTurtleParser.h"
 
 namespace {
 
@@ -380,6 +388,79 @@ const BRVPluginClass& QVXMemoryQuadStore::plugin() {
   return record;
 }
 
+std::shared_ptr<QVXMemoryQuadStore> QVXMemoryQuadStore::initWithDictionary(
+    const nlohmann::ordered_json& configuration) {
+  auto store = init();
+  auto text = [](const nlohmann::ordered_json& object, const char* key) -> std::optional<std::string> {
+    if (!object.is_object()) return std::nullopt;
+    auto found = object.find(key);
+    if (found == object.end() || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
+  };
+  std::string defaultBase = text(configuration, "base_uri").value_or(std::string(kFallbackBaseURI));
+  if (!configuration.is_object() || !configuration.contains("sources")) return store;
+  const auto& sources = configuration["sources"];
+  size_t number = 0;
+  for (const auto& source : sources.is_array() ? sources : nlohmann::ordered_json::array()) {
+    ++number;
+    auto file = text(source, "file");
+    auto syntax = text(source, "syntax");
+    std::string base = text(source, "base_uri").value_or(defaultBase);
+    auto baseTerm = BRVIRI::initWithValue(base);
+    if (!file || !syntax) {
+      logMessage("Data sources for QVXMemoryQuadStore must specify both 'file' and 'syntax'");
+      return nullptr;
+    }
+    if (*syntax != "turtle") {
+      logFormat("Don't know how to parse file of type %@", *syntax);
+      return nullptr;
+    }
+    BRVTermPtr graph = BRVIRI::initWithValue(text(source, "graph").value_or(base));
+    store->loadTurtleFile(*file, baseTerm, graph, number);
+  }
+  return store;
+}
+
+bool QVXMemoryQuadStore::loadTurtleFile(const std::string& path,
+                                        const std::shared_ptr<const BRVIRI>& base,
+                                        const BRVTermPtr& graph, size_t source) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    logFormat("Could not open %@: %@", path, std::strerror(errno));
+    return false;
+  }
+  QVXTurtleParser parser(QVXSPARQLLexer(fd), base);
+  // Each source labels its blank nodes apart: written labels get the source's prefix, and
+  // fresh nodes a form that no prefixed label can take.
+  std::string prefix = stringWithFormat("s%lu", source);
+  uint64_t fresh = 0;
+  parser.setBnodeIDGenerator([prefix, fresh](const std::string* label) mutable {
+    if (label) return BRVBlank::initWithValue(prefix + "-" + *label);
+    return BRVBlank::initWithValue(stringWithFormat("%@.b%lu", prefix, ++fresh));
+  });
+  Error error;
+  bool complete = parser.enumerateTriplesWithBlock(
+      [&](const BRVTriplePtr& triple) {
+        const BRVTermPtr* const terms[kPositions] = {&triple->subject(), &triple->predicate(),
+                                                     &triple->object(), &graph};
+        for (const BRVTermPtr* term : terms)
+          if (!*term || (*term)->isVariable()) return;
+        addTerms(terms);
+      },
+      &error);
+  ::close(fd);
+  if (!complete) {
+    const auto& info = error.userInfo();
+    uint64_t line = info.contains("line") && info["line"].is_number() ? info["line"].get<uint64_t>()
+                                                                      : parser.lexer().line();
+    uint64_t column = info.contains("column") && info["column"].is_number()
+                          ? info["column"].get<uint64_t>()
+                          : parser.lexer().column();
+    logFormat("%@:%lu:%lu: %@", path, line, column, error.description());
+  }
+  return complete;
+}
+
 // Terms.
 
 QVXTermID QVXMemoryQuadStore::termIDForTerm(const BRVTerm& term) const {
@@ -618,15 +699,21 @@ bool QVXMemoryQuadStore::addQuad(const BRVQuadPtr& quad, Error* error) {
                stringWithFormat("Attempt to add a non-ground quad: %@", quad));
     return false;
   }
+  const BRVTermPtr* const terms[kPositions] = {&quad->subject(), &quad->predicate(),
+                                               &quad->object(), &quad->graph()};
+  addTerms(terms);
+  return true;
+}
+
+void QVXMemoryQuadStore::addTerms(const BRVTermPtr* const terms[4]) {
   uint32_t hashes[kPositions];
   for (size_t i = 0; i < kPositions; ++i) {
-    hashes[i] = termHash(*quad->position(i));
+    hashes[i] = termHash(**terms[i]);
     termTable_->prefetch(hashes[i]);
   }
   QVXQuadIDs ids;
-  for (size_t i = 0; i < kPositions; ++i) ids[i] = idForTerm(quad->position(i), hashes[i]);
+  for (size_t i = 0; i < kPositions; ++i) ids[i] = idForTerm(*terms[i], hashes[i]);
   insertIDs(ids);
-  return true;
 }
 
 bool QVXMemoryQuadStore::removeQuad(const BRVQuadPtr& quad, Error* error) {

@@ -52,6 +52,16 @@ class QVXMemoryQuadStore final : public BRVQuadStore, public BRVMutableQuadStore
   QVXMemoryQuadStore& operator=(const QVXMemoryQuadStore&) = delete;
 
   static std::shared_ptr<QVXMemoryQuadStore> init();
+  // A store loaded from the Turtle files that the configuration names (see `usage`): each
+  // source into its "graph", or the graph named by its base. None, with a log line, when a
+  // source lacks "file" or "syntax" or has a syntax other than "turtle". A file that cannot
+  // be opened or read to the end is logged with its path (and line and column) and loading
+  // goes on with the next source, keeping what was read. Each source's blank nodes are its
+  // own, whatever labels the files share.
+  static std::shared_ptr<QVXMemoryQuadStore> initWithDictionary(
+      const nlohmann::ordered_json& configuration);
+  // The base of sources when the configuration names none.
+  static constexpr std::string_view kFallbackBaseURI = "http://base.example.org/";
 
   // Class-level metadata of a data source.
   static uint32_t interfaceVersion() { return 0; }
@@ -141,6 +151,11 @@ class QVXMemoryQuadStore final : public BRVQuadStore, public BRVMutableQuadStore
   void collect(const QVXQuadIDs& pattern, std::vector<QVXQuadIDs>& matches) const;
   BRVQuadPtr quadForIDs(const QVXQuadIDs& ids) const;
   uint32_t findSlot(const QVXQuadIDs& ids, uint32_t hash) const;
+  // Adds the ground quad of the four terms.
+  void addTerms(const BRVTermPtr* const terms[4]);
+  // Reads one Turtle file into `graph`; false when it could not be read to the end.
+  bool loadTurtleFile(const std::string& path, const std::shared_ptr<const BRVIRI>& base,
+                      const BRVTermPtr& graph, size_t source);
   bool insertIDs(const QVXQuadIDs& ids);
   void removeIDs(const QVXQuadIDs& ids);
   void link(uint32_t slot);
