@@ -706,13 +706,24 @@ bool QVXMemoryQuadStore::addQuad(const BRVQuadPtr& quad, Error* error) {
 }
 
 void QVXMemoryQuadStore::addTerms(const BRVTermPtr* const terms[4]) {
+  // Readers hand out one object for a subject and its statements, and often one for a
+  // graph or a predicate: the term of the previous addition in the same position is
+  // recognised by its address.
+  QVXQuadIDs ids{};
   uint32_t hashes[kPositions];
   for (size_t i = 0; i < kPositions; ++i) {
+    if (terms[i]->get() == recent_[i].term.get()) {
+      ids[i] = recent_[i].id;
+      continue;
+    }
     hashes[i] = termHash(**terms[i]);
     termTable_->prefetch(hashes[i]);
   }
-  QVXQuadIDs ids;
-  for (size_t i = 0; i < kPositions; ++i) ids[i] = idForTerm(*terms[i], hashes[i]);
+  for (size_t i = 0; i < kPositions; ++i) {
+    if (ids[i]) continue;
+    ids[i] = idForTerm(*terms[i], hashes[i]);
+    recent_[i] = RecentTerm{*terms[i], ids[i]};
+  }
   insertIDs(ids);
 }
 

@@ -167,6 +167,11 @@ class QVXMemoryQuadStore final : public BRVQuadStore, public BRVMutableQuadStore
   // terms_[id]; id 0 is none.
   std::vector<TermRecord> terms_;
   std::unique_ptr<class QVXIDTable> termTable_;
+  struct RecentTerm {
+    BRVTermPtr term;
+    QVXTermID id = 0;
+  };
+  RecentTerm recent_[4];
 
   // slots_[0] is never used; a free slot has subject 0.
   std::vector<Slot> slots_;
