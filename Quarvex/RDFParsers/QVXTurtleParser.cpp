@@ -629,7 +629,18 @@ BRVTermPtr QVXTurtleParser::tokenAsTerm(const QVXSPARQLTokenPtr& token, ErrorLis
     case T::PREFIXNAME: {
       std::span<const std::string> args = token->args();
       const std::string& prefix = token->value();
-      auto found = namespaces_.find(prefix);
+      // Documents declare a handful of prefixes: comparing beats hashing.
+      auto found = namespaces_.end();
+      if (namespaces_.size() <= 16) {
+        for (auto it = namespaces_.begin(); it != namespaces_.end(); ++it) {
+          if (it->first == prefix) {
+            found = it;
+            break;
+          }
+        }
+      } else {
+        found = namespaces_.find(prefix);
+      }
       if (found == namespaces_.end()) {
         Error::UserInfo info = Error::UserInfo::object();
         info["prefix"] = prefix;
@@ -640,11 +651,10 @@ BRVTermPtr QVXTurtleParser::tokenAsTerm(const QVXSPARQLTokenPtr& token, ErrorLis
       }
       // The namespace was resolved where it was declared; the name joins it as written.
       if (args.size() < 2) return iriFromString(found->second, nullptr);
-      std::string iri;
-      iri.reserve(found->second.size() + args[1].size());
-      iri += found->second;
-      iri += args[1];
-      return iriFromString(iri, nullptr);
+      // Built in a buffer kept across names, as most names are found in the cache.
+      iriScratch_.assign(found->second);
+      iriScratch_ += args[1];
+      return iriFromString(iriScratch_, nullptr);
     }
     case T::BNODE:
       return bnodeIDGenerator_(&token->value());

@@ -184,4 +184,5 @@ class QVXTurtleParser final : public BRVRDFParser {
   // Whether the latest "[" was closed at once: the split form of "[]".
   bool lastPropertyListWasEmpty_ = false;
   Error lexerError_;
+  std::string iriScratch_;
 };

@@ -107,18 +107,35 @@ bool appendEncodedIRI(std::string& out, std::string_view iri, bool escaping, boo
   size_t start = out.size();
   out.push_back('<');
   bool valid = true;
-  forEachCodePoint(iri, [&](char32_t c, std::string_view bytes) {
-    if (forbiddenInIRI(c)) {
-      valid = false;
-      appendUnicodeEscape(out, c);
-    } else if (c < 0x7F) {
-      out.push_back(char(c));
-    } else if (escaping) {
-      appendUnicodeEscape(out, c);
-    } else {
-      appendCodePoint(out, bytes);
+  size_t i = 0;
+  while (i < iri.size()) {
+    // Runs of ASCII that IRIs allow go out in one piece.
+    size_t run = i;
+    while (run < iri.size()) {
+      unsigned char c = static_cast<unsigned char>(iri[run]);
+      if (c >= 0x7F || forbiddenInIRI(c)) break;
+      ++run;
     }
-  });
+    out.append(iri.data() + i, run - i);
+    if (run == iri.size()) break;
+    size_t end = run + 1;
+    while (end < iri.size() && (static_cast<unsigned char>(iri[end]) & 0xC0) == 0x80 &&
+           end - run < 4)
+      ++end;
+    forEachCodePoint(iri.substr(run, end - run), [&](char32_t c, std::string_view bytes) {
+      if (forbiddenInIRI(c)) {
+        valid = false;
+        appendUnicodeEscape(out, c);
+      } else if (c < 0x7F) {
+        out.push_back(char(c));
+      } else if (escaping) {
+        appendUnicodeEscape(out, c);
+      } else {
+        appendCodePoint(out, bytes);
+      }
+    });
+    i = end;
+  }
   out.push_back('>');
   if (!valid && strict) {
     out.resize(start);
@@ -145,12 +162,25 @@ bool isLanguageTag(std::string_view tag) {
   }
 }
 
+bool isAsciiLabelChar(char c) {
+  return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+}
+
 // (PN_CHARS_U | [0-9]) ((PN_CHARS | '.')* PN_CHARS)?
 bool isBlankNodeLabel(std::string_view label) {
-  if (label.empty()) return false;
+  if (label.empty() || label.back() == '.') return false;
+  if (label[0] == '-' || label[0] == '.') return false;
+  bool ascii = true;
+  for (char c : label) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+    if (!isAsciiLabelChar(c)) return false;
+  }
+  if (ascii) return true;
   bool valid = true;
   bool first = true;
-  char32_t last = 0;
   forEachCodePoint(label, [&](char32_t c, std::string_view bytes) {
     if (bytes.empty()) valid = false;
     if (first) {
@@ -159,9 +189,8 @@ bool isBlankNodeLabel(std::string_view label) {
     } else {
       valid = valid && (QVXSPARQLScanner::isPNChars(c) || c == '.');
     }
-    last = c;
   });
-  return valid && last != '.';
+  return valid;
 }
 
 }  // namespace
