@@ -8,20 +8,7 @@
 #include <string>
 
 #include "Quarvex/DataSources/QVXMemoryQuadStore.h"
-
-namespace {
-
-long statusKilobytes(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  size_t length = std::strlen(field);
-  while (std::getline(status, line))
-    if (line.compare(0, length, field) == 0 && line[length] == ':')
-      return std::strtol(line.c_str() + length + 1, nullptr, 10);
-  return -1;
-}
-
-}  // namespace
+#include "StoreBenchSupport.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

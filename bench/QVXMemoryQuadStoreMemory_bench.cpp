@@ -11,33 +11,7 @@
 #include "Brevane/BRVQuad.h"
 #include "Platform/Numbers.h"
 #include "Quarvex/DataSources/QVXMemoryQuadStore.h"
-
-namespace {
-
-// Kilobytes of a /proc/self/status entry ("VmRSS", "VmHWM").
-long statusKilobytes(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  size_t length = std::strlen(field);
-  while (std::getline(status, line))
-    if (line.compare(0, length, field) == 0 && line[length] == ':')
-      return std::strtol(line.c_str() + length + 1, nullptr, 10);
-  return -1;
-}
-
-// The same shape as the addition benchmark: 100,000 subjects with ten properties each,
-// objects half IRIs from a pool of 50,000 and half integer literals, one graph.
-BRVQuadPtr sampleQuad(int64_t i) {
-  static const std::string base = "http://example.org/";
-  auto s = BRVIRI::initWithValue(base + "s" + formatInteger(i / 10));
-  auto p = BRVIRI::initWithValue(base + "p" + formatInteger(i % 10));
-  BRVTermPtr o = i % 2 ? BRVTermPtr(BRVIRI::initWithValue(base + "o" + formatInteger((i * 7919) % 50000)))
-                       : BRVTermPtr(BRVLiteral::initWithValueDatatype(formatInteger(i % 100000), xsd::integer));
-  auto g = BRVIRI::initWithValue(base + "graph");
-  return BRVQuad::initWithSubject(std::move(s), std::move(p), std::move(o), std::move(g));
-}
-
-}  // namespace
+#include "StoreBenchSupport.h"
 
 int main(int argc, char** argv) {
   const int64_t total = argc > 1 ? std::strtoll(argv[1], nullptr, 10) : 1000000;

@@ -10,21 +10,9 @@
 #include "Brevane/BRVQuad.h"
 #include "Platform/Numbers.h"
 #include "Quarvex/DataSources/QVXMemoryQuadStore.h"
+#include "StoreBenchSupport.h"
 
 namespace {
-
-// The i-th of a million distinct quads shaped like typical data: 100,000 subjects with ten
-// properties each, objects half IRIs from a pool of 50,000 and half integer literals, one
-// graph. Every term is a new object, as a reader hands them out.
-BRVQuadPtr sampleQuad(int64_t i) {
-  static const std::string base = "http://example.org/";
-  auto s = BRVIRI::initWithValue(base + "s" + formatInteger(i / 10));
-  auto p = BRVIRI::initWithValue(base + "p" + formatInteger(i % 10));
-  BRVTermPtr o = i % 2 ? BRVTermPtr(BRVIRI::initWithValue(base + "o" + formatInteger((i * 7919) % 50000)))
-                       : BRVTermPtr(BRVLiteral::initWithValueDatatype(formatInteger(i % 100000), xsd::integer));
-  auto g = BRVIRI::initWithValue(base + "graph");
-  return BRVQuad::initWithSubject(std::move(s), std::move(p), std::move(o), std::move(g));
-}
 
 // Adding a million distinct quads; the quads are made in batches outside the timing.
 void AddDistinctQuads(benchmark::State& state) {

@@ -4,6 +4,22 @@
 #include <cstdint>
 #include <vector>
 
+// Removal from an open-addressing table with linear probing: empties `hole` and pulls later
+// members of its probe run back where their home slot allows, so no tombstones are needed.
+template <typename Entry, typename IsEmpty, typename Home>
+void closeProbeGap(std::vector<Entry>& entries, size_t hole, IsEmpty&& isEmpty, Home&& home) {
+  size_t mask = entries.size() - 1;
+  for (size_t next = (hole + 1) & mask; !isEmpty(entries[next]); next = (next + 1) & mask) {
+    size_t at = home(entries[next]) & mask;
+    bool stays = hole <= next ? (at > hole && at <= next) : (at > hole || at <= next);
+    if (!stays) {
+      entries[hole] = entries[next];
+      hole = next;
+    }
+  }
+  entries[hole] = Entry{};
+}
+
 // A hash set of 32-bit ids (0 is never an id) whose keys live elsewhere: the owner hands in
 // a key's hash and a test whether an id holds that key. Open addressing with linear probing
 // and backward-shift removal, so there are no tombstones and removal stays O(1) on average.
@@ -52,16 +68,8 @@ class QVXIDTable {
       if (slot.id == 0) return false;
       if (slot.hash == hash && matches(slot.id)) break;
     }
-    // Pull later members of the probe run back into the hole when their home allows it.
-    for (size_t next = (hole + 1) & mask; slots_[next].id != 0; next = (next + 1) & mask) {
-      size_t home = slots_[next].hash & mask;
-      bool stays = hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
-      if (!stays) {
-        slots_[hole] = slots_[next];
-        hole = next;
-      }
-    }
-    slots_[hole] = Slot{};
+    closeProbeGap(slots_, hole, [](const Slot& slot) { return slot.id == 0; },
+                  [](const Slot& slot) { return slot.hash; });
     --count_;
     return true;
   }

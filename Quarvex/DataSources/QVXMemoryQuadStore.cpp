@@ -95,17 +95,9 @@ struct QVXMemoryQuadStore::PairTable {
   void erase(QVXTermID predicate, QVXTermID object) {
     Entry* found = find(predicate, object);
     if (!found) return;
-    size_t mask = entries.size() - 1;
-    size_t hole = static_cast<size_t>(found - entries.data());
-    for (size_t next = (hole + 1) & mask; entries[next].predicate != 0; next = (next + 1) & mask) {
-      size_t at = home(entries[next].predicate, entries[next].object) & mask;
-      bool stays = hole <= next ? (at > hole && at <= next) : (at > hole || at <= next);
-      if (!stays) {
-        entries[hole] = entries[next];
-        hole = next;
-      }
-    }
-    entries[hole] = Entry{};
+    closeProbeGap(entries, static_cast<size_t>(found - entries.data()),
+                  [](const Entry& entry) { return entry.predicate == 0; },
+                  [](const Entry& entry) { return home(entry.predicate, entry.object); });
     --count;
   }
 

@@ -1,29 +1,30 @@
 #include "Quarvex/Models/QVXModelBindings.h"
 
-QVXModelBindings::QVXModelBindings(BRVTermPtr& subject, BRVTermPtr& predicate, BRVTermPtr& object,
-                                   BRVTermPtr& graph) {
-  BRVTermPtr* terms[] = {&subject, &predicate, &object, &graph};
+bool QVXModelBindings::enumerate(const BRVTermPtr& subject, const BRVTermPtr& predicate,
+                                 const BRVTermPtr& object, const BRVTermPtr& graph,
+                                 const BRVBindingsBlock& block, const QuadEnumeration& quads) {
+  BRVTermPtr pattern[4] = {subject, predicate, object, graph};
+  // Position and variable name, in position order.
+  std::vector<std::pair<size_t, std::string>> variables;
   for (size_t i = 0; i < 4; ++i) {
-    BRVTermPtr& term = *terms[i];
-    if (term && term->isVariable()) {
-      variables_.emplace_back(i, term->value());
-      term = nullptr;
+    if (pattern[i] && pattern[i]->isVariable()) {
+      variables.emplace_back(i, pattern[i]->value());
+      pattern[i] = nullptr;
     }
   }
-}
-
-void QVXModelBindings::report(const BRVQuad& quad, const BRVBindingsBlock& block) const {
-  std::vector<BRVQueryBindings::Entry> entries;
-  entries.reserve(variables_.size());
-  for (const auto& [position, name] : variables_) {
-    const BRVTermPtr& term = quad.position(position);
-    bool seen = false;
-    for (const auto& entry : entries) {
-      if (entry.first != name) continue;
-      if (!entry.second->isEqualTerm(*term)) return;
-      seen = true;
+  return quads(pattern, [&](const BRVQuadPtr& quad) {
+    std::vector<BRVQueryBindings::Entry> entries;
+    entries.reserve(variables.size());
+    for (const auto& [position, name] : variables) {
+      const BRVTermPtr& term = quad->position(position);
+      bool seen = false;
+      for (const auto& entry : entries) {
+        if (entry.first != name) continue;
+        if (!entry.second->isEqualTerm(*term)) return;
+        seen = true;
+      }
+      if (!seen) entries.emplace_back(name, term);
     }
-    if (!seen) entries.emplace_back(name, term);
-  }
-  block(BRVQueryBindings(std::move(entries)));
+    block(BRVQueryBindings(std::move(entries)));
+  });
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <array>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,17 +10,13 @@
 
 // The binding enumeration that both models share: variables become wildcards, and each
 // matched quad becomes a row from variable name to term, dropped when a repeated variable
-// would bind two different terms.
+// would bind two different terms. A pattern without variables gives one empty row per quad.
 class QVXModelBindings {
  public:
-  // Records the variables of the pattern and replaces them with null terms.
-  QVXModelBindings(BRVTermPtr& subject, BRVTermPtr& predicate, BRVTermPtr& object,
-                   BRVTermPtr& graph);
-
-  // Calls `block` with the quad's row unless the quad disagrees with itself.
-  void report(const BRVQuad& quad, const BRVBindingsBlock& block) const;
-
- private:
-  // Position (0 subject ... 3 graph) and variable name, in position order.
-  std::vector<std::pair<size_t, std::string>> variables_;
+  // Runs `quads` over the pattern with its variables made null and calls `block` with each
+  // row; the result is that of `quads`.
+  using QuadEnumeration = std::function<bool(const BRVTermPtr* pattern, const BRVQuadBlock& block)>;
+  static bool enumerate(const BRVTermPtr& subject, const BRVTermPtr& predicate,
+                        const BRVTermPtr& object, const BRVTermPtr& graph,
+                        const BRVBindingsBlock& block, const QuadEnumeration& quads);
 };

@@ -22,10 +22,12 @@ bool QVXQuadModel::enumerateBindingsMatchingSubject(const BRVTermPtr& subject,
                                                     const BRVTermPtr& graph,
                                                     const BRVBindingsBlock& block,
                                                     Error* error) const {
-  BRVTermPtr s = subject, p = predicate, o = object, g = graph;
-  QVXModelBindings bindings(s, p, o, g);
-  return store_->enumerateQuadsMatchingSubject(
-      s, p, o, g, [&](const BRVQuadPtr& quad) { bindings.report(*quad, block); }, error);
+  return QVXModelBindings::enumerate(subject, predicate, object, graph, block,
+                                     [&](const BRVTermPtr* pattern, const BRVQuadBlock& quads) {
+                                       return store_->enumerateQuadsMatchingSubject(
+                                           pattern[0], pattern[1], pattern[2], pattern[3], quads,
+                                           error);
+                                     });
 }
 
 uint64_t QVXQuadModel::countQuadsMatchingSubject(const BRVTermPtr& subject,

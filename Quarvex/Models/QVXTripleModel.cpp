@@ -66,10 +66,12 @@ bool QVXTripleModel::enumerateBindingsMatchingSubject(const BRVTermPtr& subject,
                                                       const BRVTermPtr& graph,
                                                       const BRVBindingsBlock& block,
                                                       Error* error) const {
-  BRVTermPtr s = subject, p = predicate, o = object, g = graph;
-  QVXModelBindings bindings(s, p, o, g);
-  return enumerateQuadsMatchingSubject(
-      s, p, o, g, [&](const BRVQuadPtr& quad) { bindings.report(*quad, block); }, error);
+  return QVXModelBindings::enumerate(subject, predicate, object, graph, block,
+                                     [&](const BRVTermPtr* pattern, const BRVQuadBlock& quads) {
+                                       return enumerateQuadsMatchingSubject(
+                                           pattern[0], pattern[1], pattern[2], pattern[3], quads,
+                                           error);
+                                     });
 }
 
 std::optional<BRVDate> QVXTripleModel::lastModifiedDateForQuadsMatchingSubject(
@@ -77,39 +79,31 @@ std::optional<BRVDate> QVXTripleModel::lastModifiedDateForQuadsMatchingSubject(
   return std::nullopt;
 }
 
-namespace {
-
-// The store as a mutable one, or null with code 2.
-BRVMutableTripleStore* mutableStore(BRVTripleStore* store, const BRVTermPtr& graph, Error* error) {
-  auto* mutableStore = dynamic_cast<BRVMutableTripleStore*>(store);
-  if (!mutableStore)
-    Error::set(error, std::string(QVXTripleModel::kErrorDomain), 2,
+BRVMutableTripleStore* QVXTripleModel::mutableStoreForGraph(const BRVTermPtr& graph,
+                                                             const char* missing,
+                                                             Error* error) const {
+  BRVTripleStore* store = storeForGraph(graph);
+  if (!store) {
+    Error::set(error, std::string(kErrorDomain), 1, stringWithFormat(missing, graph));
+    return nullptr;
+  }
+  auto* target = dynamic_cast<BRVMutableTripleStore*>(store);
+  if (!target)
+    Error::set(error, std::string(kErrorDomain), 2,
                stringWithFormat("Triple store backing graph %@ is not mutable: %@", graph,
                                 store->description()));
-  return mutableStore;
+  return target;
 }
 
-}  // namespace
-
 bool QVXTripleModel::addQuad(const BRVQuadPtr& quad, Error* error) {
-  BRVTripleStore* store = storeForGraph(quad->graph());
-  if (!store) {
-    Error::set(error, std::string(kErrorDomain), 1,
-               stringWithFormat("Graph does not exist for adding quad: %@", quad->graph()));
-    return false;
-  }
-  BRVMutableTripleStore* target = mutableStore(store, quad->graph(), error);
+  BRVMutableTripleStore* target =
+      mutableStoreForGraph(quad->graph(), "Graph does not exist for adding quad: %@", error);
   return target && target->addTriple(BRVTriple::tripleFromQuad(*quad), error);
 }
 
 bool QVXTripleModel::removeQuad(const BRVQuadPtr& quad, Error* error) {
-  BRVTripleStore* store = storeForGraph(quad->graph());
-  if (!store) {
-    Error::set(error, std::string(kErrorDomain), 1,
-               stringWithFormat("Graph does not exist for removing quad: %@", quad->graph()));
-    return false;
-  }
-  BRVMutableTripleStore* target = mutableStore(store, quad->graph(), error);
+  BRVMutableTripleStore* target =
+      mutableStoreForGraph(quad->graph(), "Graph does not exist for removing quad: %@", error);
   return target && target->removeTriple(BRVTriple::tripleFromQuad(*quad), error);
 }
 
@@ -129,16 +123,11 @@ bool QVXTripleModel::dropGraph(const BRVTermPtr& graph, Error* error) {
 }
 
 bool QVXTripleModel::clearGraph(const BRVTermPtr& graph, Error* error) {
-  BRVTripleStore* store = storeForGraph(graph);
-  if (!store) {
-    Error::set(error, std::string(kErrorDomain), 1,
-               stringWithFormat("Graph does not exist for clearing: %@", graph));
-    return false;
-  }
-  BRVMutableTripleStore* target = mutableStore(store, graph, error);
+  BRVMutableTripleStore* target =
+      mutableStoreForGraph(graph, "Graph does not exist for clearing: %@", error);
   if (!target) return false;
   std::vector<BRVTriplePtr> triples;
-  store->enumerateTriplesMatchingSubject(
+  storeForGraph(graph)->enumerateTriplesMatchingSubject(
       nullptr, nullptr, nullptr, [&](const BRVTriplePtr& triple) { triples.push_back(triple); },
       error);
   for (const BRVTriplePtr& triple : triples) target->removeTriple(triple, error);

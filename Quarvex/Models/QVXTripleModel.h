@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Brevane/BRVModelBase.h"
+#include "Quarvex/DataSources/BRVMutableTripleStore.h"
 #include "Quarvex/DataSources/BRVTripleStore.h"
 #include "Quarvex/Loggers/BRVLogger.h"
 #include "Quarvex/Models/BRVMutableModel.h"
@@ -71,6 +72,10 @@ class QVXTripleModel final : public BRVModelBase, public BRVMutableModel, public
  private:
   // The store registered under the graph's value, or null.
   BRVTripleStore* storeForGraph(const BRVTermPtr& graph) const;
+  // That store as a mutable one, or null with code 1 (`missing`, formatted with the graph)
+  // or code 2.
+  BRVMutableTripleStore* mutableStoreForGraph(const BRVTermPtr& graph, const char* missing,
+                                              Error* error) const;
   bool reportGraph(const std::string& name, const BRVTermPtr& graph, const BRVTermPtr& subject,
                    const BRVTermPtr& predicate, const BRVTermPtr& object,
                    const BRVQuadBlock& block, Error* error) const;
