@@ -28,6 +28,12 @@ Error::UserInfo tokenInfo(const QVXSPARQLTokenPtr& token) {
   return info;
 }
 
+Error::UserInfo termInfo(const BRVTermPtr& term) {
+  Error::UserInfo info = Error::UserInfo::object();
+  info["token"] = term->description();
+  return info;
+}
+
 std::string join(std::span<const std::string> parts, std::string_view separator) {
   std::string out;
   for (size_t i = 0; i < parts.size(); ++i) {
@@ -198,13 +204,17 @@ std::nullptr_t QVXTurtleParser::errorCode(long code, std::string message,
   return nullptr;
 }
 
-std::nullptr_t QVXTurtleParser::endOfInput(std::string_view expected, ErrorList& errors) {
-  // A text cut short must not pass for a whole one, so the end says where it came.
+Error::UserInfo QVXTurtleParser::positionInfo() const {
   Error::UserInfo info = Error::UserInfo::object();
   info["line"] = lexer_.line();
   info["column"] = lexer_.column();
+  return info;
+}
+
+std::nullptr_t QVXTurtleParser::endOfInput(std::string_view expected, ErrorList& errors) {
+  // A text cut short must not pass for a whole one, so the end says where it came.
   return errorCode(1, stringWithFormat("Expecting %@, but found end of input", expected),
-                   std::move(info), errors);
+                   positionInfo(), errors);
 }
 
 QVXSPARQLTokenPtr QVXTurtleParser::parseExpectedTokenOfType(QVXSPARQLTokenType type,
@@ -304,17 +314,15 @@ bool QVXTurtleParser::parseDirective(const QVXSPARQLTokenPtr& keyword, ErrorList
       return false;
     }
     if (name && name->type() != T::PREFIXNAME) {
-      errorCode(1, stringWithFormat("Expecting PNAME_NS in PREFIX declaration, but found %@", *name),
+      errorCode(1,
+                stringWithFormat("Expecting PNAME_NS in PREFIX declaration, but found %@", *name),
                 tokenInfo(name), errors);
       return false;
     }
     QVXSPARQLTokenPtr iri = name ? next(errors) : nullptr;
     if (!errors.empty()) return false;
     if (!name || !iri) {
-      Error::UserInfo info = Error::UserInfo::object();
-      info["line"] = lexer_.line();
-      info["column"] = lexer_.column();
-      errorCode(0, "Failed to parse PREFIX declaration", std::move(info), errors);
+      errorCode(0, "Failed to parse PREFIX declaration", positionInfo(), errors);
       return false;
     }
     if (iri->type() != T::IRI) {
@@ -344,10 +352,7 @@ bool QVXTurtleParser::parseDirective(const QVXSPARQLTokenPtr& keyword, ErrorList
   QVXSPARQLTokenPtr token = next(errors);
   if (!errors.empty()) return false;
   if (!token) {
-    Error::UserInfo info = Error::UserInfo::object();
-    info["line"] = lexer_.line();
-    info["column"] = lexer_.column();
-    errorCode(0, "Failed to parse BASE declaration", std::move(info), errors);
+    errorCode(0, "Failed to parse BASE declaration", positionInfo(), errors);
     return false;
   }
   BRVTermPtr term = tokenAsTerm(token, errors);
@@ -394,37 +399,32 @@ BRVTermPtr QVXTurtleParser::parseSubjectWithErrors(ErrorList& errors) {
   BRVTermPtr subject = parseTermWithErrors(errors);
   if (!subject) return nullptr;
   if (subject->isLiteral()) {
-    Error::UserInfo info = Error::UserInfo::object();
-    info["token"] = subject->description();
-    return errorCode(1, stringWithFormat("Expecting IRI or blank node subject, but found %@", subject),
-                     std::move(info), errors);
+    return errorCode(1,
+                     stringWithFormat("Expecting IRI or blank node subject, but found %@", subject),
+                     termInfo(subject), errors);
   }
   return subject;
 }
 
 bool QVXTurtleParser::parsePredicateObjectListForSubject(const BRVTermPtr& subject,
                                                          ErrorList& errors) {
-  BRVTermPtr verb = parseVerbWithErrors(errors);
-  if (!errors.empty()) return false;
-  if (verbose_) logFormat("-> verb: %@", verb);
-  parseObjectListForSubject(subject, verb, errors);
-  if (!errors.empty()) return false;
-  QVXSPARQLTokenPtr token = peek(errors);
-  while (errors.empty() && token && token->type() == T::SEMICOLON) {
-    lexer_.getTokenWithError(nullptr);
-    token = peek(errors);
+  for (;;) {
+    BRVTermPtr verb = parseVerbWithErrors(errors);
     if (!errors.empty()) return false;
-    if (token && (token->type() == T::KEYWORD || token->type() == T::IRI ||
-                  token->type() == T::PREFIXNAME)) {
-      verb = parseVerbWithErrors(errors);
-      if (!errors.empty()) return false;
-      if (verbose_) logFormat("-> verb: %@", verb);
-      parseObjectListForSubject(subject, verb, errors);
-      if (!errors.empty()) return false;
+    if (verbose_) logFormat("-> verb: %@", verb);
+    parseObjectListForSubject(subject, verb, errors);
+    if (!errors.empty()) return false;
+    // Any number of ";", each of which may or may not lead to another verb.
+    bool anotherVerb = false;
+    QVXSPARQLTokenPtr token = peek(errors);
+    while (!anotherVerb && errors.empty() && token && token->type() == T::SEMICOLON) {
+      lexer_.getTokenWithError(nullptr);
       token = peek(errors);
+      anotherVerb = token && (token->type() == T::KEYWORD || token->type() == T::IRI ||
+                              token->type() == T::PREFIXNAME);
     }
+    if (!anotherVerb) return errors.empty();
   }
-  return errors.empty();
 }
 
 BRVTermPtr QVXTurtleParser::parseVerbWithErrors(ErrorList& errors) {
@@ -444,10 +444,8 @@ BRVTermPtr QVXTurtleParser::parsePredicateWithErrors(ErrorList& errors) {
   BRVTermPtr term = tokenAsTerm(token, errors);
   if (!term) return nullptr;
   if (!term->isIRI()) {
-    Error::UserInfo info = Error::UserInfo::object();
-    info["token"] = term->description();
     return errorCode(1, stringWithFormat("Expecting IRI predicate, but found %@", term),
-                     std::move(info), errors);
+                     termInfo(term), errors);
   }
   return term;
 }

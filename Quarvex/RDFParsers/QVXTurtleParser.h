@@ -164,6 +164,8 @@ class QVXTurtleParser final : public BRVRDFParser {
   std::shared_ptr<const BRVBlank> freshBlankNode() { return bnodeIDGenerator_(nullptr); }
   // The error for input that ends where `expected` must come.
   std::nullptr_t endOfInput(std::string_view expected, ErrorList& errors);
+  // "line" and "column" of where the lexer stands.
+  Error::UserInfo positionInfo() const;
   // The next token, the lexer's error appended to `errors`.
   QVXSPARQLTokenPtr peek(ErrorList& errors);
   QVXSPARQLTokenPtr next(ErrorList& errors);

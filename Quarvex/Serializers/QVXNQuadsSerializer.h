@@ -5,23 +5,18 @@
 
 #include "Quarvex/Serializers/BRVMixedSerializer.h"
 #include "Quarvex/Serializers/BRVQuadsSerializer.h"
-#include "Quarvex/Serializers/QVXSerializerOutput.h"
+#include "Quarvex/Serializers/QVXWriterClass.h"
 
 // Writes quads as N-Quads lines with the term encoding of QVXNTriplesSerializer. A sequence
 // that mixes triples and quads gives N-Triples lines for the triples.
-class QVXNQuadsSerializer final : public BRVQuadsSerializer, public BRVMixedSerializer {
+class QVXNQuadsSerializer final : public QVXWriterClass<QVXNQuadsSerializer, BRVQuadsSerializer>,
+                                  public BRVMixedSerializer {
  public:
-  // Plug-in metadata.
-  static uint32_t interfaceVersion() { return 0; }
-  static const BRVStringSet& handledSerializerMediaTypes();
-  static const std::string& preferredMediaTypes();
-  static const BRVProtocolSet& implementedProtocols();
-  static const BRVPluginClassMap& classesImplementingProtocols();
-  static const BRVPluginClass& plugin();
-  const BRVPluginClass& pluginClass() const override { return plugin(); }
+  static constexpr std::string_view kClassName = "QVXNQuadsSerializer";
+  static constexpr std::string_view kMediaType = "application/n-quads";
+  static constexpr std::string_view kProtocols[] = {BRVQuadsSerializer::kProtocolName,
+                                                    BRVMixedSerializer::kProtocolName};
 
-  BRVSerializerDelegatePtr delegate() const override { return delegate_.get(); }
-  void setDelegate(BRVSerializerDelegatePtr delegate) override { delegate_.set(std::move(delegate)); }
   bool escapeUnicode() const { return escapeUnicode_; }
   void setEscapeUnicode(bool escapeUnicode) { escapeUnicode_ = escapeUnicode; }
 
@@ -35,5 +30,4 @@ class QVXNQuadsSerializer final : public BRVQuadsSerializer, public BRVMixedSeri
 
  private:
   bool escapeUnicode_ = true;
-  QVXSerializerDelegateField delegate_;  // held, never consulted
 };

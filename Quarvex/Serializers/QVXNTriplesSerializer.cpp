@@ -14,7 +14,8 @@ constexpr char kHex[] = "0123456789ABCDEF";
 void appendHex(std::string& out, char escape, char32_t c, int digits) {
   out.push_back('\\');
   out.push_back(escape);
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out.push_back(kHex[(c >> shift) & 0xF]);
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+    out.push_back(kHex[(c >> shift) & 0xF]);
 }
 
 void appendUnicodeEscape(std::string& out, char32_t c) {
@@ -194,31 +195,6 @@ bool isBlankNodeLabel(std::string_view label) {
 }
 
 }  // namespace
-
-const BRVStringSet& QVXNTriplesSerializer::handledSerializerMediaTypes() {
-  static const BRVStringSet types{"application/n-triples"};
-  return types;
-}
-
-const std::string& QVXNTriplesSerializer::preferredMediaTypes() {
-  static const std::string type = "application/n-triples";
-  return type;
-}
-
-const BRVProtocolSet& QVXNTriplesSerializer::implementedProtocols() {
-  static const BRVProtocolSet protocols{std::string(BRVTriplesSerializer::kProtocolName)};
-  return protocols;
-}
-
-const BRVPluginClassMap& QVXNTriplesSerializer::classesImplementingProtocols() {
-  return classesImplementingProtocolsOfItself<QVXNTriplesSerializer>();
-}
-
-const BRVPluginClass& QVXNTriplesSerializer::plugin() {
-  static const BRVPluginClass record =
-      serializerPluginClass<QVXNTriplesSerializer>("QVXNTriplesSerializer");
-  return record;
-}
 
 std::string QVXNTriplesSerializer::nTriplesEncodingOfString(std::string_view string,
                                                            bool escapingUnicode) {

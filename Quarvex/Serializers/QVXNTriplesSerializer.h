@@ -7,7 +7,7 @@
 
 #include "Brevane/BRVTerm.h"
 #include "Quarvex/Serializers/BRVTriplesSerializer.h"
-#include "Quarvex/Serializers/QVXSerializerOutput.h"
+#include "Quarvex/Serializers/QVXWriterClass.h"
 
 // Writes triples as N-Triples, one line per triple in the enumerator's order. The class also
 // offers the term encoding that the N-Quads writer shares.
@@ -16,16 +16,12 @@
 // that has no N-Triples form (a variable, a literal subject, a non-IRI predicate, an IRI
 // holding a character that IRIs forbid, a malformed language tag or blank-node label) is
 // left out with a log line.
-class QVXNTriplesSerializer final : public BRVTriplesSerializer {
+class QVXNTriplesSerializer final
+    : public QVXWriterClass<QVXNTriplesSerializer, BRVTriplesSerializer> {
  public:
-  // Plug-in metadata.
-  static uint32_t interfaceVersion() { return 0; }
-  static const BRVStringSet& handledSerializerMediaTypes();
-  static const std::string& preferredMediaTypes();
-  static const BRVProtocolSet& implementedProtocols();
-  static const BRVPluginClassMap& classesImplementingProtocols();
-  static const BRVPluginClass& plugin();
-  const BRVPluginClass& pluginClass() const override { return plugin(); }
+  static constexpr std::string_view kClassName = "QVXNTriplesSerializer";
+  static constexpr std::string_view kMediaType = "application/n-triples";
+  static constexpr std::string_view kProtocols[] = {BRVTriplesSerializer::kProtocolName};
 
   // The string with the escapes of N-Triples strings: \t \n \r \" \\ always; when escaping
   // Unicode, every other character outside printable ASCII as \uXXXX or \UXXXXXXXX. Bytes
@@ -45,8 +41,6 @@ class QVXNTriplesSerializer final : public BRVTriplesSerializer {
   static bool appendStatement(std::string& out, const BRVStatement& statement,
                               bool escapingUnicode);
 
-  BRVSerializerDelegatePtr delegate() const override { return delegate_.get(); }
-  void setDelegate(BRVSerializerDelegatePtr delegate) override { delegate_.set(std::move(delegate)); }
   bool escapeUnicode() const { return escapeUnicode_; }
   void setEscapeUnicode(bool escapeUnicode) { escapeUnicode_ = escapeUnicode; }
 
@@ -59,7 +53,6 @@ class QVXNTriplesSerializer final : public BRVTriplesSerializer {
 
  private:
   bool escapeUnicode_ = true;
-  QVXSerializerDelegateField delegate_;  // held, never consulted
 };
 
 // The lines of statements of any kind, one write per line; shared by both writers.

@@ -1,7 +1,5 @@
 #include "Quarvex/Serializers/QVXSPARQLResultsCSVSerializer.h"
 
-#include <vector>
-
 namespace {
 
 void appendCell(std::string& out, const std::string& text) {
@@ -19,53 +17,12 @@ void appendCell(std::string& out, const std::string& text) {
 
 }  // namespace
 
-const BRVStringSet& QVXSPARQLResultsCSVSerializer::handledSerializerMediaTypes() {
-  static const BRVStringSet types{"text/csv"};
-  return types;
-}
-
-const std::string& QVXSPARQLResultsCSVSerializer::preferredMediaTypes() {
-  static const std::string type = "text/csv";
-  return type;
-}
-
-const BRVProtocolSet& QVXSPARQLResultsCSVSerializer::implementedProtocols() {
-  static const BRVProtocolSet protocols{std::string(BRVSPARQLResultsSerializer::kProtocolName)};
-  return protocols;
-}
-
-const BRVPluginClassMap& QVXSPARQLResultsCSVSerializer::classesImplementingProtocols() {
-  return classesImplementingProtocolsOfItself<QVXSPARQLResultsCSVSerializer>();
-}
-
-const BRVPluginClass& QVXSPARQLResultsCSVSerializer::plugin() {
-  static const BRVPluginClass record =
-      serializerPluginClass<QVXSPARQLResultsCSVSerializer>("QVXSPARQLResultsCSVSerializer");
-  return record;
-}
-
 std::string QVXSPARQLResultsCSVSerializer::dataFromResults(Enumerator<BRVQueryBindings>& results,
                                                            const BRVVariableSet& withVariables) {
-  std::vector<std::string> names = QVXVariableNames(withVariables);
-  std::string data;
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (i) data.push_back(',');
-    data += names[i];
-  }
-  data.push_back('\n');
-  BRVSerializerDelegatePtr substitute = delegate();
-  while (auto row = results.nextObject()) {
-    for (size_t i = 0; i < names.size(); ++i) {
-      if (i) data.push_back(',');
-      BRVTermPtr term = row->objectForKey(names[i]);
-      if (!term) continue;
-      std::optional<std::string> text;
-      if (substitute) text = substitute->stringFromObject(term.get());
-      appendCell(data, text ? *text : term->value());
-    }
-    data.push_back('\n');
-  }
-  return data;
+  return QVXSeparatedResults(results, withVariables, ',', "", delegate(),
+                             [](std::string& out, const BRVTerm& term, const std::string* text) {
+                               appendCell(out, text ? *text : term.value());
+                             });
 }
 
 bool QVXSPARQLResultsCSVSerializer::serializeResults(Enumerator<BRVQueryBindings>& results,

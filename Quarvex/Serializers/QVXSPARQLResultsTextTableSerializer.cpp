@@ -40,31 +40,6 @@ void appendPadded(std::string& out, std::string_view text, size_t width, bool ri
 
 }  // namespace
 
-const BRVStringSet& QVXSPARQLResultsTextTableSerializer::handledSerializerMediaTypes() {
-  static const BRVStringSet types{"text/plain"};
-  return types;
-}
-
-const std::string& QVXSPARQLResultsTextTableSerializer::preferredMediaTypes() {
-  static const std::string type = "text/plain";
-  return type;
-}
-
-const BRVProtocolSet& QVXSPARQLResultsTextTableSerializer::implementedProtocols() {
-  static const BRVProtocolSet protocols{std::string(BRVSPARQLResultsSerializer::kProtocolName)};
-  return protocols;
-}
-
-const BRVPluginClassMap& QVXSPARQLResultsTextTableSerializer::classesImplementingProtocols() {
-  return classesImplementingProtocolsOfItself<QVXSPARQLResultsTextTableSerializer>();
-}
-
-const BRVPluginClass& QVXSPARQLResultsTextTableSerializer::plugin() {
-  static const BRVPluginClass record = serializerPluginClass<QVXSPARQLResultsTextTableSerializer>(
-      "QVXSPARQLResultsTextTableSerializer");
-  return record;
-}
-
 std::string QVXSPARQLResultsTextTableSerializer::stringForTerm(const BRVTerm* term) const {
   if (!term) return "";
   if (auto substitute = delegate()) {

@@ -4,24 +4,17 @@
 #include <string>
 
 #include "Quarvex/Serializers/BRVSPARQLResultsSerializer.h"
-#include "Quarvex/Serializers/QVXSerializerOutput.h"
+#include "Quarvex/Serializers/QVXWriterClass.h"
 
 // Writes result rows as a plain-text table for people: numbered rows, one column per
 // variable padded to a common width (counted in UTF-16 units), and rules of dashes above,
 // below and between the header and the rows.
-class QVXSPARQLResultsTextTableSerializer final : public BRVSPARQLResultsSerializer {
+class QVXSPARQLResultsTextTableSerializer final
+    : public QVXWriterClass<QVXSPARQLResultsTextTableSerializer, BRVSPARQLResultsSerializer> {
  public:
-  // Plug-in metadata.
-  static uint32_t interfaceVersion() { return 0; }
-  static const BRVStringSet& handledSerializerMediaTypes();
-  static const std::string& preferredMediaTypes();
-  static const BRVProtocolSet& implementedProtocols();
-  static const BRVPluginClassMap& classesImplementingProtocols();
-  static const BRVPluginClass& plugin();
-  const BRVPluginClass& pluginClass() const override { return plugin(); }
-
-  BRVSerializerDelegatePtr delegate() const override { return delegate_.get(); }
-  void setDelegate(BRVSerializerDelegatePtr delegate) override { delegate_.set(std::move(delegate)); }
+  static constexpr std::string_view kClassName = "QVXSPARQLResultsTextTableSerializer";
+  static constexpr std::string_view kMediaType = "text/plain";
+  static constexpr std::string_view kProtocols[] = {BRVSPARQLResultsSerializer::kProtocolName};
 
   // Takes every row first: the widths need them all.
   std::string dataFromResults(Enumerator<BRVQueryBindings>& results,
@@ -34,7 +27,4 @@ class QVXSPARQLResultsTextTableSerializer final : public BRVSPARQLResultsSeriali
   // valid integer that fits in 64 bits as its value, any other xsd:integer as its lexical
   // form, and everything else in its printed form.
   std::string stringForTerm(const BRVTerm* term) const;
-
- private:
-  QVXSerializerDelegateField delegate_;
 };

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-
 namespace {
 
 constexpr std::string_view kDocumentStart =
@@ -10,31 +9,6 @@ constexpr std::string_view kDocumentStart =
 constexpr std::string_view kDocumentEnd = "</sparql>\n";
 
 }  // namespace
-
-const BRVStringSet& QVXSPARQLResultsXMLSerializer::handledSerializerMediaTypes() {
-  static const BRVStringSet types{"application/sparql-results+xml"};
-  return types;
-}
-
-const std::string& QVXSPARQLResultsXMLSerializer::preferredMediaTypes() {
-  static const std::string type = "application/sparql-results+xml";
-  return type;
-}
-
-const BRVProtocolSet& QVXSPARQLResultsXMLSerializer::implementedProtocols() {
-  static const BRVProtocolSet protocols{std::string(BRVSPARQLResultsSerializer::kProtocolName)};
-  return protocols;
-}
-
-const BRVPluginClassMap& QVXSPARQLResultsXMLSerializer::classesImplementingProtocols() {
-  return classesImplementingProtocolsOfItself<QVXSPARQLResultsXMLSerializer>();
-}
-
-const BRVPluginClass& QVXSPARQLResultsXMLSerializer::plugin() {
-  static const BRVPluginClass record =
-      serializerPluginClass<QVXSPARQLResultsXMLSerializer>("QVXSPARQLResultsXMLSerializer");
-  return record;
-}
 
 std::string QVXSPARQLResultsXMLSerializer::xmlSimpleEscapeString(std::string_view text) {
   std::string escaped;

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,3 +51,33 @@ class QVXSerializerDelegateField {
 
 // The column names of a results writer: each variable's name, in the set's order.
 std::vector<std::string> QVXVariableNames(const BRVVariableSet& variables);
+
+// A results document of one line per row, the header first ("?" or nothing before each
+// name): `appendCell(out, term, text)` appends the cell of a bound variable, where `text` is
+// the delegate's text for the term or null.
+template <typename AppendCell>
+std::string QVXSeparatedResults(Enumerator<BRVQueryBindings>& results,
+                                const BRVVariableSet& variables, char separator,
+                                std::string_view namePrefix,
+                                const BRVSerializerDelegatePtr& delegate, AppendCell appendCell) {
+  std::vector<std::string> names = QVXVariableNames(variables);
+  std::string data;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i) data.push_back(separator);
+    data += namePrefix;
+    data += names[i];
+  }
+  data.push_back('\n');
+  while (auto row = results.nextObject()) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (i) data.push_back(separator);
+      BRVTermPtr term = row->objectForKey(names[i]);
+      if (!term) continue;
+      std::optional<std::string> text;
+      if (delegate) text = delegate->stringFromObject(term.get());
+      appendCell(data, *term, text ? &*text : nullptr);
+    }
+    data.push_back('\n');
+  }
+  return data;
+}

@@ -11,23 +11,9 @@
 #include "Brevane/BRVVariable.h"
 #include "Quarvex/Serializers/QVXPrefixNameSerializerDelegate.h"
 #include "Quarvex/Serializers/QVXSPARQLResultsTSVSerializer.h"
+#include "support/ResultsWriters.h"
 
 namespace {
-
-BRVVariableSet variables(std::initializer_list<const char*> names) {
-  BRVVariableSet set;
-  for (const char* name : names) set.insert(BRVVariable::initWithValue(name));
-  return set;
-}
-
-template <typename Writer>
-std::string write(const std::vector<BRVQueryBindings>& rows, const BRVVariableSet& vars,
-                  BRVSerializerDelegatePtr delegate = nullptr) {
-  Writer writer;
-  writer.setDelegate(std::move(delegate));
-  ArrayEnumerator<BRVQueryBindings> enumerator(rows);
-  return writer.dataFromResults(enumerator, vars);
-}
 
 BRVQueryBindings row(const char* name, BRVTermPtr term) { return BRVQueryBindings{{name, term}}; }
 
@@ -50,7 +36,7 @@ TEST(QVXSPARQLResultsCSVSerializer, CellsAndQuoting) {
       {BRVLiteral::initWithValue("tab\tstays"), "tab\tstays"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(write<QVXSPARQLResultsCSVSerializer>({row("x", c.term)}, variables({"x"})),
+    EXPECT_EQ(writeResults<QVXSPARQLResultsCSVSerializer>({row("x", c.term)}, variables({"x"})),
               std::string("x\n") + c.cell + "\n")
         << c.term->description();
   }
@@ -62,10 +48,10 @@ TEST(QVXSPARQLResultsCSVSerializer, RowsFollowTheVariables) {
       {{"b", BRVLiteral::initWithValue("only b")}, {"other", BRVLiteral::initWithValue("-")}},
       {},
   };
-  EXPECT_EQ(write<QVXSPARQLResultsCSVSerializer>(rows, variables({"b", "a"})),
+  EXPECT_EQ(writeResults<QVXSPARQLResultsCSVSerializer>(rows, variables({"b", "a"})),
             "b,a\n2,1\nonly b,\n,\n");
-  EXPECT_EQ(write<QVXSPARQLResultsCSVSerializer>({}, variables({"a", "b"})), "a,b\n");
-  EXPECT_EQ(write<QVXSPARQLResultsCSVSerializer>(rows, {}), "\n\n\n\n");
+  EXPECT_EQ(writeResults<QVXSPARQLResultsCSVSerializer>({}, variables({"a", "b"})), "a,b\n");
+  EXPECT_EQ(writeResults<QVXSPARQLResultsCSVSerializer>(rows, {}), "\n\n\n\n");
 }
 
 TEST(QVXSPARQLResultsTSVSerializer, CellsAreTermsInTheirSPARQLSyntax) {
@@ -87,14 +73,14 @@ TEST(QVXSPARQLResultsTSVSerializer, CellsAreTermsInTheirSPARQLSyntax) {
       {BRVBlank::initWithValue("odd\tlabel"), "_:odd\\tlabel"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(write<QVXSPARQLResultsTSVSerializer>({row("x", c.term)}, variables({"x"})),
+    EXPECT_EQ(writeResults<QVXSPARQLResultsTSVSerializer>({row("x", c.term)}, variables({"x"})),
               std::string("?x\n") + c.cell + "\n")
         << c.term->description();
   }
   std::vector<BRVQueryBindings> rows{{{"b", BRVLiteral::initWithValue("2")}}, {}};
-  EXPECT_EQ(write<QVXSPARQLResultsTSVSerializer>(rows, variables({"a", "b"})),
+  EXPECT_EQ(writeResults<QVXSPARQLResultsTSVSerializer>(rows, variables({"a", "b"})),
             "?a\t?b\n\t\"2\"\n\t\n");
-  EXPECT_EQ(write<QVXSPARQLResultsTSVSerializer>({}, {}), "\n");
+  EXPECT_EQ(writeResults<QVXSPARQLResultsTSVSerializer>({}, {}), "\n");
 }
 
 TEST(QVXSPARQLResultsCSVSerializer, ADelegateGivesTheTextOfIRIs) {
@@ -102,14 +88,14 @@ TEST(QVXSPARQLResultsCSVSerializer, ADelegateGivesTheTextOfIRIs) {
       {{"ex", "http://example.org/"}});
   std::vector<BRVQueryBindings> rows{{{"x", BRVIRI::initWithValue("http://example.org/a")},
                                       {"y", BRVIRI::initWithValue("http://other/b")}}};
-  EXPECT_EQ(write<QVXSPARQLResultsCSVSerializer>(rows, variables({"x", "y"}), delegate),
+  EXPECT_EQ(writeResults<QVXSPARQLResultsCSVSerializer>(rows, variables({"x", "y"}), delegate),
             "x,y\nex:a,http://other/b\n");
-  EXPECT_EQ(write<QVXSPARQLResultsTSVSerializer>(rows, variables({"x", "y"}), delegate),
+  EXPECT_EQ(writeResults<QVXSPARQLResultsTSVSerializer>(rows, variables({"x", "y"}), delegate),
             "?x\t?y\nex:a\t<http://other/b>\n");
   // Even a delegate's text cannot break a TSV row.
   auto breaking = QVXPrefixNameSerializerDelegate::initWithNamespaceDictionary(
       {{"tab\there", "http://example.org/"}});
-  EXPECT_EQ(write<QVXSPARQLResultsTSVSerializer>({rows[0]}, variables({"x"}), breaking),
+  EXPECT_EQ(writeResults<QVXSPARQLResultsTSVSerializer>({rows[0]}, variables({"x"}), breaking),
             "?x\ntab\\there:a\n");
 }
 

@@ -8,21 +8,13 @@
 #include "Brevane/BRVVariable.h"
 #include "Platform/Numbers.h"
 #include "Quarvex/Serializers/QVXPrefixNameSerializerDelegate.h"
+#include "support/ResultsWriters.h"
 
 namespace {
 
-BRVVariableSet variables(std::initializer_list<const char*> names) {
-  BRVVariableSet set;
-  for (const char* name : names) set.insert(BRVVariable::initWithValue(name));
-  return set;
-}
-
 std::string write(const std::vector<BRVQueryBindings>& rows, const BRVVariableSet& vars,
                   BRVSerializerDelegatePtr delegate = nullptr) {
-  QVXSPARQLResultsTextTableSerializer writer;
-  writer.setDelegate(std::move(delegate));
-  ArrayEnumerator<BRVQueryBindings> enumerator(rows);
-  return writer.dataFromResults(enumerator, vars);
+  return writeResults<QVXSPARQLResultsTextTableSerializer>(rows, vars, std::move(delegate));
 }
 
 TEST(QVXSPARQLResultsTextTableSerializer, Layout) {
