@@ -3,6 +3,10 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "Quarvex/DataSources/BRVLanguagePreferenceQuadStore.h"
+#include "Quarvex/DataSources/BRVLanguagePreferenceTripleStore.h"
+#include "Quarvex/DataSources/QVXMemoryQuadStore.h"
+
 namespace {
 
 struct Declarations {
@@ -11,8 +15,30 @@ struct Declarations {
   std::unordered_map<const BRVPluginClass*, QVXDataSourceClass> byRecord;
 };
 
+// The framework's own data sources are declared from the start.
 Declarations& declarations() {
-  static Declarations* shared = new Declarations;
+  static Declarations* shared = [] {
+    auto* created = new Declarations;
+    created->byRecord.emplace(
+        &QVXMemoryQuadStore::plugin(),
+        QVXDataSourceClass{&QVXMemoryQuadStore::usage,
+                           [](const nlohmann::ordered_json& dictionary) -> std::shared_ptr<BRVStoreObject> {
+                             return QVXMemoryQuadStore::initWithDictionary(dictionary);
+                           }});
+    created->byRecord.emplace(
+        &BRVLanguagePreferenceTripleStore::plugin(),
+        QVXDataSourceClass{&BRVLanguagePreferenceTripleStore::usage,
+                           [](const nlohmann::ordered_json& dictionary) -> std::shared_ptr<BRVStoreObject> {
+                             return BRVLanguagePreferenceTripleStore::initWithDictionary(dictionary);
+                           }});
+    created->byRecord.emplace(
+        &BRVLanguagePreferenceQuadStore::plugin(),
+        QVXDataSourceClass{&BRVLanguagePreferenceQuadStore::usage,
+                           [](const nlohmann::ordered_json& dictionary) -> std::shared_ptr<BRVStoreObject> {
+                             return BRVLanguagePreferenceQuadStore::initWithDictionary(dictionary);
+                           }});
+    return created;
+  }();
   return *shared;
 }
 

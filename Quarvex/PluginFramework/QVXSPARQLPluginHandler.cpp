@@ -16,6 +16,8 @@
 #include "Brevane/BRVSPARQLResultsParser.h"
 #include "Platform/Format.h"
 #include "Platform/Text.h"
+#include "Quarvex/DataSources/BRVQuadStore.h"
+#include "Quarvex/DataSources/BRVTripleStore.h"
 #include "Quarvex/PluginFramework/QVXDataSourceClass.h"
 #include "Quarvex/RDFParsers/QVXTurtleParser.h"
 #include "Quarvex/Serializers/BRVQuadsSerializer.h"
@@ -24,9 +26,6 @@
 #include "Quarvex/Serializers/BRVTriplesSerializer.h"
 
 namespace {
-
-constexpr std::string_view kTripleStoreProtocol = "BRVTripleStore";
-constexpr std::string_view kQuadStoreProtocol = "BRVQuadStore";
 
 using ClassList = std::vector<const BRVPluginClass*>;
 
@@ -185,8 +184,8 @@ bool isDataSource(const BRVPluginClass& keyClass, const BRVProtocolSet&) {
   if (!keyClass.implementedProtocols || !dataSource || !dataSource->usage ||
       !dataSource->initWithDictionary)
     return false;
-  return keyClass.conformsToProtocol(kTripleStoreProtocol) ||
-         keyClass.conformsToProtocol(kQuadStoreProtocol);
+  return keyClass.conformsToProtocol(BRVTripleStore::kProtocolName) ||
+         keyClass.conformsToProtocol(BRVQuadStore::kProtocolName);
 }
 
 ClassList keyClassesOfKind(bool (*ofKind)(const BRVPluginClass&, const BRVProtocolSet&)) {

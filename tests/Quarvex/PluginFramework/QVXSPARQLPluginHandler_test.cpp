@@ -8,6 +8,7 @@
 
 #include "Brevane/BRVSPARQLResultsParser.h"
 #include "Platform/Log.h"
+#include "Quarvex/DataSources/QVXMemoryQuadStore.h"
 #include "Quarvex/RDFParsers/QVXTurtleParser.h"
 #include "Quarvex/Serializers/BRVRDFParser.h"
 #include "support/TemporaryFolder.h"
@@ -225,6 +226,17 @@ TEST(QVXSPARQLPluginHandlerTest, LoadingCanBeTurnedOff) {
   QVXSPARQLPluginHandler::setPluginLoadingEnabled(true);
   QVXSPARQLPluginHandler::parserClasses();
   EXPECT_EQ(QVXSPARQLPluginHandler::registeredClasses().size(), before + 1);
+}
+
+TEST(QVXSPARQLPluginHandlerTest, ARegisteredDataSourceIsSeenOnce) {
+  PluginFolder folder;
+  const BRVPluginClass* memory = &QVXMemoryQuadStore::plugin();
+  ASSERT_TRUE(QVXSPARQLPluginHandler::registerClass(*memory));
+  ASSERT_TRUE(QVXSPARQLPluginHandler::registerClass(*memory));
+  EXPECT_EQ(countOf(QVXSPARQLPluginHandler::registeredClasses(), memory), 1u);
+  EXPECT_EQ(QVXSPARQLPluginHandler::dataSourceClasses(), std::vector<const BRVPluginClass*>{memory});
+  EXPECT_EQ(QVXSPARQLPluginHandler::pluginClassWithName("QVXMemoryQuadStore"), memory);
+  EXPECT_EQ(countOf(QVXSPARQLPluginHandler::parserClasses(), memory), 0u);
 }
 
 TEST(QVXSPARQLPluginHandlerTest, TheStandardFoldersAreTheUsersTheLocalAndTheProgramsOwn) {
