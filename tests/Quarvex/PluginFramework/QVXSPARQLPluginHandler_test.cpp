@@ -11,6 +11,8 @@
 #include "Quarvex/DataSources/QVXMemoryQuadStore.h"
 #include "Quarvex/RDFParsers/QVXTurtleParser.h"
 #include "Quarvex/Serializers/BRVRDFParser.h"
+#include "Quarvex/Serializers/QVXNQuadsSerializer.h"
+#include "Quarvex/Serializers/QVXSPARQLResultsXMLSerializer.h"
 #include "support/TemporaryFolder.h"
 
 namespace {
@@ -237,6 +239,35 @@ TEST(QVXSPARQLPluginHandlerTest, ARegisteredDataSourceIsSeenOnce) {
   EXPECT_EQ(QVXSPARQLPluginHandler::dataSourceClasses(), std::vector<const BRVPluginClass*>{memory});
   EXPECT_EQ(QVXSPARQLPluginHandler::pluginClassWithName("QVXMemoryQuadStore"), memory);
   EXPECT_EQ(countOf(QVXSPARQLPluginHandler::parserClasses(), memory), 0u);
+}
+
+// A class of a program that links the framework brings the framework's writers into view.
+TEST(QVXSPARQLPluginHandlerTest, SerializersAreTheWritersOfStatementsAndResults) {
+  PluginFolder folder;
+  static const BRVProtocolSet mixedOnly{"BRVMixedSerializer"};
+  static const BRVPluginClass mixed{.name = "MixedOnly"};
+  static const BRVPluginClassMap listed{
+      {&QVXNQuadsSerializer::plugin(), QVXNQuadsSerializer::implementedProtocols()},
+      {&QVXSPARQLResultsXMLSerializer::plugin(), QVXSPARQLResultsXMLSerializer::implementedProtocols()},
+      {&mixed, mixedOnly}};
+  static const BRVPluginClass writers{
+      .name = "Writers",
+      .interfaceVersion = [] { return uint32_t(0); },
+      .classesImplementingProtocols = []() -> const BRVPluginClassMap& { return listed; }};
+  ASSERT_TRUE(QVXSPARQLPluginHandler::registerClass(writers));
+
+  const BRVPluginClass* nquads = &QVXNQuadsSerializer::plugin();
+  const BRVPluginClass* xml = &QVXSPARQLResultsXMLSerializer::plugin();
+  EXPECT_EQ(QVXSPARQLPluginHandler::serializerClasses(), (std::vector<const BRVPluginClass*>{nquads, xml}));
+  EXPECT_EQ(QVXSPARQLPluginHandler::serializerClassesConformingToProtocol(
+                BRVSPARQLResultsSerializer::kProtocolName),
+            std::vector<const BRVPluginClass*>{xml});
+  EXPECT_EQ(QVXSPARQLPluginHandler::serializerClassesConformingToProtocol(std::nullopt).size(), 2u);
+  EXPECT_EQ(QVXSPARQLPluginHandler::serializerForMediaType("application/sparql-results+xml", std::nullopt), xml);
+  EXPECT_EQ(QVXSPARQLPluginHandler::serializerForMediaType("application/n-quads",
+                                                           BRVSPARQLResultsSerializer::kProtocolName),
+            nullptr);
+  EXPECT_EQ(QVXSPARQLPluginHandler::pluginClassWithName("MixedOnly"), &mixed);
 }
 
 TEST(QVXSPARQLPluginHandlerTest, TheStandardFoldersAreTheUsersTheLocalAndTheProgramsOwn) {
