@@ -3,40 +3,28 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
-#include <mutex>
 #include <string>
+#include <string_view>
 
-#include "Brevane/BRVPluginClass.h"
 #include "Quarvex/DataSources/BRVQuadStore.h"
-#include "Quarvex/Utilities/QVXLanguagePreference.h"
+#include "Quarvex/DataSources/QVXLanguagePreferenceProxy.h"
 
-// A quad store that shows another one with only the preferred language of each subject
-// and predicate: everything it hands out (arrays, enumerations, enumerators) has passed the
-// language preference. Counts are not offered, so that a caller counts what passes; tags and
-// dates come from the wrapped store. It is mutable when the wrapped store is, and it never
-// plans queries.
-//
-// The memory store is among the classes a configuration may name, registered or not.
-//
-// A data source, but without `interfaceVersion`: the registry refuses to register it.
-class BRVLanguagePreferenceQuadStore : public BRVQuadStore {
+// A quad store that shows another one with only the preferred language of each subject,
+// predicate and graph: everything it hands out (arrays, enumerations, enumerators) has passed
+// the language preference. Counts of quads are not offered, so that a caller counts what
+// passes; graphs, indexes, tags and dates come from the wrapped store. It is mutable when the
+// wrapped store is, and it never plans queries.
+class BRVLanguagePreferenceQuadStore
+    : public QVXLanguagePreferenceProxy<BRVLanguagePreferenceQuadStore, BRVQuadStore> {
  public:
+  static constexpr std::string_view kClassName = "BRVLanguagePreferenceQuadStore";
+
   static std::shared_ptr<BRVLanguagePreferenceQuadStore> initWithStore(
       BRVQuadStorePtr store, QVXLanguagePreference::Ranges preferringLanguages);
   // { "prefLanguages": { range: quality, ... }, "store": { "storetype": <class>, ... } };
   // none when the wrapped store cannot be made (logged).
   static std::shared_ptr<BRVLanguagePreferenceQuadStore> initWithDictionary(
       const nlohmann::ordered_json& dictionary);
-
-  static const std::string& usage();
-  static const BRVProtocolSet& implementedProtocols();
-  static const BRVPluginClassMap& classesImplementingProtocols();
-  static const BRVPluginClass& plugin();
-  BRVStringSet requiredInitKeys() const { return BRVStringSet{"store"}; }
-
-  const BRVQuadStorePtr& store() const { return store_; }
-  QVXLanguagePreferencePtr langPref() const;
-  void setLangPref(QVXLanguagePreferencePtr langPref);
 
   std::vector<BRVQuadPtr> getQuadsMatchingSubject(const BRVTermPtr& subject,
                                                   const BRVTermPtr& predicate,
@@ -60,25 +48,17 @@ class BRVLanguagePreferenceQuadStore : public BRVQuadStore {
   bool respondsToAddIndex() const override { return store_->respondsToAddIndex(); }
   bool addIndexType(const std::string& type, const std::vector<std::string>& positions,
                     bool synchronous, Error* error) override;
-  bool respondsToEtag() const override { return store_->respondsToEtag(); }
   std::optional<std::string> etagForQuadsMatchingSubject(const BRVTermPtr& subject,
                                                          const BRVTermPtr& predicate,
                                                          const BRVTermPtr& object,
                                                          const BRVTermPtr& graph,
                                                          Error* error) const override;
-  bool respondsToLastModifiedDate() const override { return store_->respondsToLastModifiedDate(); }
   std::optional<BRVDate> lastModifiedDateForQuadsMatchingSubject(const BRVTermPtr& subject,
                                                                  const BRVTermPtr& predicate,
                                                                  const BRVTermPtr& object,
                                                                  const BRVTermPtr& graph,
                                                                  Error* error) const override;
-  std::string description() const override { return store_->description(); }
 
  protected:
-  BRVLanguagePreferenceQuadStore(BRVQuadStorePtr store, QVXLanguagePreferencePtr langPref);
-
- private:
-  BRVQuadStorePtr store_;
-  mutable std::mutex mutex_;
-  QVXLanguagePreferencePtr langPref_;
+  using QVXLanguagePreferenceProxy::QVXLanguagePreferenceProxy;
 };

@@ -1,16 +1,15 @@
 #include "Quarvex/DataSources/BRVLanguagePreferenceTripleStore.h"
 
 #include "Quarvex/DataSources/BRVMutableTripleStore.h"
-#include "Quarvex/DataSources/QVXWrappedStoreConfiguration.h"
 
 namespace {
 
 // The proxy of a mutable store: changes go to the wrapped store.
-class MutableLanguagePreferenceTripleStore final : public BRVLanguagePreferenceTripleStore,
-                                                   public BRVMutableTripleStore {
+class MutableTripleProxy final : public BRVLanguagePreferenceTripleStore,
+                                 public BRVMutableTripleStore {
  public:
-  MutableLanguagePreferenceTripleStore(BRVTripleStorePtr store, QVXLanguagePreferencePtr langPref,
-                                       BRVMutableTripleStore& target)
+  MutableTripleProxy(BRVTripleStorePtr store, QVXLanguagePreferencePtr langPref,
+                     BRVMutableTripleStore& target)
       : BRVLanguagePreferenceTripleStore(std::move(store), std::move(langPref)), target_(target) {}
 
   bool addTriple(const BRVTriplePtr& triple, Error* error) override {
@@ -19,81 +18,24 @@ class MutableLanguagePreferenceTripleStore final : public BRVLanguagePreferenceT
   bool removeTriple(const BRVTriplePtr& triple, Error* error) override {
     return target_.removeTriple(triple, error);
   }
+
  private:
   BRVMutableTripleStore& target_;
 };
 
-class ReadableLanguagePreferenceTripleStore final : public BRVLanguagePreferenceTripleStore {
- public:
-  ReadableLanguagePreferenceTripleStore(BRVTripleStorePtr store, QVXLanguagePreferencePtr langPref)
-      : BRVLanguagePreferenceTripleStore(std::move(store), std::move(langPref)) {}
-};
-
-std::shared_ptr<BRVLanguagePreferenceTripleStore> wrap(BRVTripleStorePtr store,
-                                                       QVXLanguagePreferencePtr langPref) {
-  if (!store) return nullptr;
-  if (auto* target = dynamic_cast<BRVMutableTripleStore*>(store.get()))
-    return std::make_shared<MutableLanguagePreferenceTripleStore>(std::move(store),
-                                                                  std::move(langPref), *target);
-  return std::make_shared<ReadableLanguagePreferenceTripleStore>(std::move(store),
-                                                                 std::move(langPref));
-}
-
 }  // namespace
-
-BRVLanguagePreferenceTripleStore::BRVLanguagePreferenceTripleStore(BRVTripleStorePtr store,
-                                                                   QVXLanguagePreferencePtr langPref)
-    : store_(std::move(store)), langPref_(std::move(langPref)) {}
 
 std::shared_ptr<BRVLanguagePreferenceTripleStore> BRVLanguagePreferenceTripleStore::initWithStore(
     BRVTripleStorePtr store, QVXLanguagePreference::Ranges preferringLanguages) {
-  return wrap(std::move(store),
-              QVXLanguagePreference::initWithPreferredLanguages(std::move(preferringLanguages)));
+  return wrap<MutableTripleProxy, BRVMutableTripleStore>(
+      std::move(store),
+      QVXLanguagePreference::initWithPreferredLanguages(std::move(preferringLanguages)));
 }
 
 std::shared_ptr<BRVLanguagePreferenceTripleStore>
 BRVLanguagePreferenceTripleStore::initWithDictionary(const nlohmann::ordered_json& dictionary) {
-  std::optional<QVXWrappedStoreConfiguration> configuration = QVXWrappedStoreConfiguration::read(
-      dictionary, BRVTripleStore::kProtocolName,
-      [](const BRVStoreObject* store) { return dynamic_cast<const BRVTripleStore*>(store) != nullptr; },
-      {}, "Failed to create triple store from source '%@'");
-  if (!configuration) return nullptr;
-  return wrap(std::dynamic_pointer_cast<BRVTripleStore>(configuration->store),
-              QVXLanguagePreference::initWithPreferredLanguages(
-                  std::move(configuration->preferredLanguages)));
-}
-
-const std::string& BRVLanguagePreferenceTripleStore::usage() {
-  static const std::string text = "{ \"store\": <sub-store config> }";
-  return text;
-}
-
-const BRVProtocolSet& BRVLanguagePreferenceTripleStore::implementedProtocols() {
-  static const BRVProtocolSet protocols{std::string(BRVTripleStore::kProtocolName)};
-  return protocols;
-}
-
-const BRVPluginClassMap& BRVLanguagePreferenceTripleStore::classesImplementingProtocols() {
-  return classesImplementingProtocolsOfItself<BRVLanguagePreferenceTripleStore>();
-}
-
-const BRVPluginClass& BRVLanguagePreferenceTripleStore::plugin() {
-  static const BRVPluginClass record{
-      .name = "BRVLanguagePreferenceTripleStore",
-      .classesImplementingProtocols = &BRVLanguagePreferenceTripleStore::classesImplementingProtocols,
-      .implementedProtocols = &BRVLanguagePreferenceTripleStore::implementedProtocols,
-  };
-  return record;
-}
-
-QVXLanguagePreferencePtr BRVLanguagePreferenceTripleStore::langPref() const {
-  std::lock_guard lock(mutex_);
-  return langPref_;
-}
-
-void BRVLanguagePreferenceTripleStore::setLangPref(QVXLanguagePreferencePtr langPref) {
-  std::lock_guard lock(mutex_);
-  langPref_ = std::move(langPref);
+  return wrapFromDictionary<MutableTripleProxy, BRVMutableTripleStore>(
+      dictionary, {}, "Failed to create triple store from source '%@'");
 }
 
 std::vector<BRVTriplePtr> BRVLanguagePreferenceTripleStore::getTriplesMatchingSubject(

@@ -140,19 +140,15 @@ std::string QVXServiceDescriptionGenerator::serviceDescriptionStringForModel(
       w3cdtf(d.modified));
   text += "<#default> a sd:Graph, void:Dataset ;\n";
   text += stringWithFormat("\tvoid:triples %llu ;\n", d.triples);
-  for (const auto& [key, count] : d.classes) {
-    text += "\tvoid:classPartition [\n";
-    text += "\t\tvoid:class " + iriReference(key) + " ;\n";
-    text += stringWithFormat("\t\tvoid:entities %llu ;\n", count);
-    text += "\t] ;\n";
-  }
+  auto partitions = [&](const Listed& listed, std::string_view partition, std::string_view keyed,
+                        std::string_view counted) {
+    for (const auto& [key, count] : listed)
+      text += stringWithFormat("\tvoid:%@ [\n\t\tvoid:%@ %@ ;\n\t\tvoid:%@ %llu ;\n\t] ;\n", partition,
+                               keyed, iriReference(key), counted, count);
+  };
+  partitions(d.classes, "classPartition", "class", "entities");
   text += "\n\n";
-  for (const auto& [key, count] : d.predicates) {
-    text += "\tvoid:propertyPartition [\n";
-    text += "\t\tvoid:property " + iriReference(key) + " ;\n";
-    text += stringWithFormat("\t\tvoid:triples %llu ;\n", count);
-    text += "\t] ;\n";
-  }
+  partitions(d.predicates, "propertyPartition", "property", "triples");
   text += "\t.\n";
   return text;
 }

@@ -23,6 +23,12 @@ size_t countOf(const std::vector<const BRVPluginClass*>& classes, const BRVPlugi
   return size_t(std::count(classes.begin(), classes.end(), c));
 }
 
+struct Lookup {
+  const char* filename;
+  std::optional<std::string_view> protocol;
+  bool found;
+};
+
 // A plug-in folder of its own for each test; the registry keeps what it registered for the
 // life of the process, so tests tell their bundles apart by record, not by name.
 class PluginFolder {
@@ -70,11 +76,6 @@ TEST(QVXSPARQLPluginHandlerTest, WithoutBundlesOnlyTheTurtleReaderIsSeen) {
   EXPECT_EQ(QVXSPARQLPluginHandler::pluginClassWithName("QVXTurtleParser"), turtle);
   EXPECT_EQ(QVXSPARQLPluginHandler::pluginClassWithName("QVXTestPluginReader"), nullptr);
 
-  struct Lookup {
-    const char* filename;
-    std::optional<std::string_view> protocol;
-    bool found;
-  };
   for (const Lookup& l : {Lookup{"data.ttl", BRVRDFParser::kProtocolName, true},
                           Lookup{"http://example.org/data.ttl", std::nullopt, true},
                           Lookup{"data.TTL", BRVRDFParser::kProtocolName, false},
@@ -102,11 +103,6 @@ TEST(QVXSPARQLPluginHandlerTest, ABundleBringsTheClassesItsPrincipalClassLists) 
   EXPECT_EQ(countOf(QVXSPARQLPluginHandler::parserClasses(), reader), 1u);
   EXPECT_EQ(countOf(QVXSPARQLPluginHandler::serializerClasses(), reader), 0u);
 
-  struct Lookup {
-    const char* filename;
-    std::optional<std::string_view> protocol;
-    bool found;
-  };
   for (const Lookup& l : {Lookup{"data.tpl", BRVRDFParser::kProtocolName, true},
                           Lookup{"http://example.org/data.tpl", std::nullopt, true},
                           Lookup{"data.TPL", BRVRDFParser::kProtocolName, false},
