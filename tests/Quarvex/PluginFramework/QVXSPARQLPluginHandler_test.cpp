@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "Brevane/BRVSPARQLResultsParser.h"
 #include "Platform/Log.h"
@@ -264,6 +265,33 @@ TEST(QVXSPARQLPluginHandlerTest, SerializersAreTheWritersOfStatementsAndResults)
                                                            BRVSPARQLResultsSerializer::kProtocolName),
             nullptr);
   EXPECT_EQ(QVXSPARQLPluginHandler::pluginClassWithName("MixedOnly"), &mixed);
+}
+
+// Registrations and lookups from several threads at once, a bundle loading meanwhile.
+TEST(QVXSPARQLPluginHandlerTest, RegistrationsAndLookupsMayRunTogether) {
+  PluginFolder folder;
+  folder.install("Test.plugin", QVX_TEST_PLUGIN_VALID);
+  static const BRVPluginClassMap none;
+  static std::vector<BRVPluginClass> records = [] {
+    std::vector<BRVPluginClass> made;
+    for (int i = 0; i < 200; ++i)
+      made.push_back(BRVPluginClass{
+          .name = "Concurrent",
+          .interfaceVersion = [] { return uint32_t(0); },
+          .classesImplementingProtocols = []() -> const BRVPluginClassMap& { return none; }});
+    return made;
+  }();
+  size_t before = QVXSPARQLPluginHandler::registeredClasses().size();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t] {
+      for (size_t i = size_t(t); i < records.size(); i += 4) {
+        QVXSPARQLPluginHandler::registerClass(records[i]);
+        QVXSPARQLPluginHandler::parserClasses();
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(QVXSPARQLPluginHandler::registeredClasses().size(), before + records.size() + 1);
 }
 
 TEST(QVXSPARQLPluginHandlerTest, TheStandardFoldersAreTheUsersTheLocalAndTheProgramsOwn) {
