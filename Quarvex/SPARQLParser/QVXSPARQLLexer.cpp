@@ -74,6 +74,17 @@ ptrdiff_t decodeUtf8Into(const char* data, size_t size, char16_t* dest, size_t* 
   const auto* bytes = reinterpret_cast<const uint8_t*>(data);
   size_t i = 0;
   while (i < size) {
+    // Eight ASCII bytes at a time, the common case.
+    if (size - i >= 8) {
+      uint64_t word;
+      std::memcpy(&word, bytes + i, sizeof word);
+      if ((word & 0x8080808080808080ull) == 0) {
+        for (size_t k = 0; k < 8; ++k) dest[k] = bytes[i + k];
+        dest += 8;
+        i += 8;
+        continue;
+      }
+    }
     uint8_t byte = bytes[i];
     if (byte < 0x80) {
       *dest++ = byte;
@@ -652,13 +663,15 @@ QVXSPARQLTokenPtr QVXSPARQLLexer::getComment(Error*) {
 
 QVXSPARQLTokenPtr QVXSPARQLLexer::getPName(Error*) {
   std::u16string_view rest = buf();
-  if (size_t n = Scanner::matchPNameLN(rest)) {
-    std::u16string_view name = rest.substr(0, n);
-    size_t colon = name.find(u':');
-    std::string prefix = utf8(name.substr(0, colon));
+  size_t colon = Scanner::matchPNameNS(rest);
+  if (!colon) return nullptr;
+  --colon;
+  bool escaped = false;
+  if (size_t n = Scanner::matchPNameLocal(rest, colon + 1, &escaped)) {
+    std::string prefix = utf8(rest.substr(0, colon));
     std::string local;
-    std::u16string_view localText = name.substr(colon + 1);
-    if (localText.find(u'\\') == std::u16string_view::npos) {
+    std::u16string_view localText = rest.substr(colon + 1, n - colon - 1);
+    if (!escaped) {
       local = utf8(localText);
     } else {
       std::u16string unescaped;
@@ -671,12 +684,9 @@ QVXSPARQLTokenPtr QVXSPARQLLexer::getPName(Error*) {
     consumeSameLine(n);
     return newToken(T::PREFIXNAME, std::move(prefix), std::move(local));
   }
-  if (size_t n = Scanner::matchPNameNS(rest)) {
-    std::string prefix = utf8(rest.substr(0, n - 1));
-    consumeSameLine(n);
-    return newToken(T::PREFIXNAME, std::move(prefix), std::string());
-  }
-  return nullptr;
+  std::string prefix = utf8(rest.substr(0, colon));
+  consumeSameLine(colon + 1);
+  return newToken(T::PREFIXNAME, std::move(prefix), std::string());
 }
 
 QVXSPARQLTokenPtr QVXSPARQLLexer::getLanguage(Error* error) {
