@@ -4,6 +4,9 @@
 #include <unistd.h>
 #include <unicode/uniset.h>
 #include <unicode/utf8.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -74,17 +77,21 @@ ptrdiff_t decodeUtf8Into(const char* data, size_t size, char16_t* dest, size_t* 
   const auto* bytes = reinterpret_cast<const uint8_t*>(data);
   size_t i = 0;
   while (i < size) {
-    // Eight ASCII bytes at a time, the common case.
-    if (size - i >= 8) {
-      uint64_t word;
-      std::memcpy(&word, bytes + i, sizeof word);
-      if ((word & 0x8080808080808080ull) == 0) {
-        for (size_t k = 0; k < 8; ++k) dest[k] = bytes[i + k];
-        dest += 8;
-        i += 8;
-        continue;
-      }
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, the ASCII ones before the first other byte taken. The stores
+    // stay inside `dest`'s room: a unit a byte, and fewer units than bytes before here.
+    if (size - i >= 16) {
+      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+      __m128i zero = _mm_setzero_si128();
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), _mm_unpacklo_epi8(block, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + 8), _mm_unpackhi_epi8(block, zero));
+      unsigned high = unsigned(_mm_movemask_epi8(block));
+      size_t ascii = high ? size_t(__builtin_ctz(high)) : 16;
+      dest += ascii;
+      i += ascii;
+      if (ascii == 16) continue;
     }
+#endif
     uint8_t byte = bytes[i];
     if (byte < 0x80) {
       *dest++ = byte;

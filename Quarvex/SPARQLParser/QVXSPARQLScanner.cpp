@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Platform/Text.h"
 
@@ -463,15 +466,30 @@ bool QVXSPARQLScanner::continuesOnNextLine(std::u16string_view line) {
 // Text ------------------------------------------------------------------------------------
 
 void QVXSPARQLScanner::appendUtf8(std::string& out, std::u16string_view text) {
-  // Written in place with room for the worst case (three bytes a unit; a surrogate pair's
-  // two units take four), then cut to size: no growth check per character.
-  const size_t old = out.size();
-  out.resize(old + 3 * text.size());
-  char* dest = out.data() + old;
+  // Written in place, then cut to size: no growth check per character. The room is a byte
+  // a unit (short ASCII text stays in the string's own buffer) until the first unit above
+  // 0x7F, then the worst case for the rest (three bytes a unit; a surrogate pair takes four).
+  out.resize(out.size() + text.size());
+  char* dest = out.data() + out.size() - text.size();
   const char16_t* p = text.data();
   const char16_t* const end = p + text.size();
+  bool roomForAll = false;
   while (p < end) {
-    // Most text is ASCII: four units at a time while none of them is above 0x7F.
+    // Most text is ASCII: eight units at a time, the ASCII ones before the first other unit
+    // taken. The store stays inside the room made (at least a byte a unit left).
+#if defined(__SSE2__)
+    if (end - p >= 8) {
+      __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      __m128i zero = _mm_setzero_si128();
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dest), _mm_packus_epi16(units, zero));
+      __m128i high = _mm_and_si128(units, _mm_set1_epi16(int16_t(0xFF80)));
+      unsigned other = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(high, zero))) & 0xFFFF;
+      size_t ascii = other ? size_t(__builtin_ctz(other)) / 2 : 8;
+      dest += ascii;
+      p += ascii;
+      if (ascii == 8) continue;
+    }
+#else
     if (end - p >= 4) {
       uint64_t units;
       std::memcpy(&units, p, sizeof units);
@@ -485,10 +503,17 @@ void QVXSPARQLScanner::appendUtf8(std::string& out, std::u16string_view text) {
         continue;
       }
     }
+#endif
     char32_t c = *p++;
     if (c < 0x80) {
       *dest++ = char(c);
       continue;
+    }
+    if (!roomForAll) {
+      roomForAll = true;
+      size_t written = size_t(dest - out.data());
+      out.resize(written + 3 * size_t(end - p + 1));
+      dest = out.data() + written;
     }
     if (c < 0x800) {
       *dest++ = char(0xC0 | (c >> 6));
