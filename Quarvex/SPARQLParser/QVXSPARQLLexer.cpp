@@ -130,11 +130,60 @@ std::string_view withoutByteOrderMark(std::string_view text) {
   return text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text;
 }
 
+// Copies ASCII text into `out` (room for its size): false, with `out` undefined, when a unit
+// is above 0x7F.
+bool narrowAscii(std::u16string_view text, char* out) {
+  size_t i = 0;
+  char16_t high = 0;
+#if defined(__SSE2__)
+  __m128i highBits = _mm_setzero_si128();
+  for (; i + 8 <= text.size(); i += 8) {
+    __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    highBits = _mm_or_si128(highBits, units);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i),
+                     _mm_packus_epi16(units, _mm_setzero_si128()));
+  }
+  high = char16_t(_mm_movemask_epi8(_mm_cmpeq_epi16(
+             _mm_and_si128(highBits, _mm_set1_epi16(int16_t(0xFF80))), _mm_setzero_si128())) !=
+         0xFFFF);
+#endif
+  for (; i < text.size(); ++i) {
+    high |= text[i] & 0xFF80;
+    out[i] = char(text[i]);
+  }
+  return high == 0;
+}
+
 std::string utf8(std::u16string_view text) {
+  // Token texts are mostly short and ASCII: built from a buffer on the stack in one step.
+  char local[64];
+  if (text.size() <= sizeof local && narrowAscii(text, local)) {
+    return std::string(local, text.size());
+  }
   std::string out;
   out.reserve(text.size());
   Scanner::appendUtf8(out, text);
   return out;
+}
+
+// The offset of the first of `a`, `b` and `c` in `text`, or its size.
+size_t findFirstOf(std::u16string_view text, char16_t a, char16_t b, char16_t c) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi16(int16_t(a));
+  const __m128i vb = _mm_set1_epi16(int16_t(b));
+  const __m128i vc = _mm_set1_epi16(int16_t(c));
+  for (; i + 8 <= text.size(); i += 8) {
+    __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, va), _mm_cmpeq_epi16(units, vb)),
+                                _mm_cmpeq_epi16(units, vc));
+    if (unsigned mask = unsigned(_mm_movemask_epi8(hits))) return i + size_t(__builtin_ctz(mask)) / 2;
+  }
+#endif
+  for (; i < text.size(); ++i) {
+    if (text[i] == a || text[i] == b || text[i] == c) return i;
+  }
+  return i;
 }
 
 // A character for a message: a lone surrogate becomes U+FFFD, so messages stay valid UTF-8.
@@ -395,14 +444,27 @@ void QVXSPARQLLexer::consumeSameLine(size_t count) {
 
 void QVXSPARQLLexer::consume(size_t count) {
   const char16_t* p = base() + pos_;
-  for (size_t i = 0; i < count; ++i) {
-    if (p[i] == '\n') {
-      ++line_;
-      column_ = 1;
-    } else {
-      ++column_;
+  // Only the line feeds count: the column starts again behind the last one.
+  size_t lastBreak = count;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lineFeed = _mm_set1_epi16('\n');
+  for (; i + 8 <= count; i += 8) {
+    __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(units, lineFeed)));
+    if (mask) {
+      line_ += uint64_t(__builtin_popcount(mask)) / 2;
+      lastBreak = i + size_t(31 - __builtin_clz(mask)) / 2;
     }
   }
+#endif
+  for (; i < count; ++i) {
+    if (p[i] == '\n') {
+      ++line_;
+      lastBreak = i;
+    }
+  }
+  column_ = lastBreak == count ? column_ + count : count - lastBreak;
   pos_ += count;
   character_ += count;
 }
@@ -876,8 +938,7 @@ QVXSPARQLTokenPtr QVXSPARQLLexer::getStringLiteral(char16_t quote, Error* error)
           stringWithFormat("Got '%@' while expecting string character", shown), error);
     }
     std::u16string_view rest = buf();
-    size_t n = 0;
-    while (n < rest.size() && !endsShortRun(rest[n])) ++n;
+    size_t n = findFirstOf(rest, quote, '\\', '\r');
     Scanner::appendUtf8(content, rest.substr(0, n));
     consume(n);
   }
