@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -526,19 +527,38 @@ void QVXSPARQLLexer::beginToken() {
   consumedStart_ = pos_;
 }
 
-QVXSPARQLTokenPtr QVXSPARQLLexer::newToken(QVXSPARQLTokenType type, std::string arg) {
+QVXSPARQLTokenPtr QVXSPARQLLexer::makeToken(QVXSPARQLTokenType type, std::string&& arg0,
+                                            std::string* arg1) {
   TextRange range{size_t(startCharacter_), size_t(character_ - startCharacter_)};
   consumedPrefix_.clear();
   consumedStart_ = pos_;
-  return std::make_shared<const QVXSPARQLToken>(type, std::move(arg), range);
+  // A spare held only here cannot be reached by anyone else, so refilling it is safe.
+  for (auto& spare : spareTokens_) {
+    if (spare && spare.use_count() == 1) {
+      // Whatever the last other holder did with it comes before the refill.
+      std::atomic_thread_fence(std::memory_order_acquire);
+      if (arg1) {
+        spare->refill(type, std::move(arg0), std::move(*arg1), range);
+      } else {
+        spare->refill(type, std::move(arg0), range);
+      }
+      return spare;
+    }
+  }
+  auto token = arg1 ? std::make_shared<QVXSPARQLToken>(type, std::move(arg0), std::move(*arg1), range)
+                    : std::make_shared<QVXSPARQLToken>(type, std::move(arg0), range);
+  spareTokens_[nextSpare_] = token;
+  nextSpare_ = uint8_t((nextSpare_ + 1) % spareTokens_.size());
+  return token;
+}
+
+QVXSPARQLTokenPtr QVXSPARQLLexer::newToken(QVXSPARQLTokenType type, std::string arg) {
+  return makeToken(type, std::move(arg), nullptr);
 }
 
 QVXSPARQLTokenPtr QVXSPARQLLexer::newToken(QVXSPARQLTokenType type, std::string arg0,
                                            std::string arg1) {
-  TextRange range{size_t(startCharacter_), size_t(character_ - startCharacter_)};
-  consumedPrefix_.clear();
-  consumedStart_ = pos_;
-  return std::make_shared<const QVXSPARQLToken>(type, std::move(arg0), std::move(arg1), range);
+  return makeToken(type, std::move(arg0), &arg1);
 }
 
 std::string QVXSPARQLLexer::text(size_t from, size_t count) const {

@@ -2,7 +2,9 @@
 
 #include <unicode/uversion.h>
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -173,6 +175,12 @@ class QVXSPARQLLexer {
   // consumedStart_ up to pos_.
   std::u16string consumedPrefix_;
   size_t consumedStart_ = 0;
+
+  // A token with one or two arguments, refilling a spare no caller holds any more: a parse
+  // makes millions of tokens and holds only a few at a time.
+  QVXSPARQLTokenPtr makeToken(QVXSPARQLTokenType type, std::string&& arg0, std::string* arg1);
+  std::array<std::shared_ptr<QVXSPARQLToken>, 4> spareTokens_;
+  uint8_t nextSpare_ = 0;
 
   QVXSPARQLTokenPtr lookahead_;
   bool errorRaised_ = false;
