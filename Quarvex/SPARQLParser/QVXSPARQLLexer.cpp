@@ -654,9 +654,20 @@ QVXSPARQLTokenPtr QVXSPARQLLexer::getTokenInternal(Error* error) {
     char16_t c = p[pos_];
 
     if (isBlank(c)) {
-      size_t end = pos_ + 1;
-      while (end < lineEnd_ && isBlank(p[end])) ++end;
-      consume(end - pos_);
+      // The blanks between tokens, their line feeds counted on the way.
+      size_t end = pos_;
+      size_t lastBreak = 0;
+      uint64_t breaks = 0;
+      for (; end < lineEnd_ && isBlank(p[end]); ++end) {
+        if (p[end] == '\n') {
+          ++breaks;
+          lastBreak = end;
+        }
+      }
+      line_ += breaks;
+      column_ = breaks ? end - lastBreak : column_ + (end - pos_);
+      character_ += end - pos_;
+      pos_ = end;
       continue;
     }
     if (c == '#') {
