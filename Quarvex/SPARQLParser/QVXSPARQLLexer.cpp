@@ -319,8 +319,7 @@ QVXSPARQLLexer& QVXSPARQLLexer::reinitWithString(std::u16string_view text) {
 
 // The line buffer -------------------------------------------------------------------------
 
-void QVXSPARQLLexer::fillBuffer() {
-  if (pos_ < lineEnd_) return;
+void QVXSPARQLLexer::readNextLine() {
   // What the current token consumed of the old line stays on record.
   if (consumedStart_ < lineEnd_) {
     consumedPrefix_.append(base() + consumedStart_, lineEnd_ - consumedStart_);

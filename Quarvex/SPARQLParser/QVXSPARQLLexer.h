@@ -103,7 +103,11 @@ class QVXSPARQLLexer {
   bool bufferEmpty() const { return pos_ == lineEnd_; }
 
   void setString(std::u16string text, bool truncated);
-  void fillBuffer();
+  // Reads the next line once the current one is used up.
+  void fillBuffer() {
+    if (pos_ >= lineEnd_) readNextLine();
+  }
+  void readNextLine();
   void readFileLine();
   void decodeLine(const char* bytes, size_t size);
   int peekChar();
