@@ -8,7 +8,11 @@ std::shared_ptr<const BRVBlank> BRVBlank::initWithValue(std::string label) {
 
 BRVBlank::BRVBlank(std::string label) : BRVTerm(std::move(label)) {}
 
-std::string BRVBlank::makeDescription() const { return "_:" + value(); }
+std::string BRVBlank::makeDescription() const {
+  std::string out = "_:";
+  appendEscapedPrintedPart(out, value());
+  return out;
+}
 
 int64_t BRVBlank::compare(const BRVTerm* other) const { return compareTermKinds(*this, other); }
 

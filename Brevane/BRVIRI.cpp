@@ -3,6 +3,7 @@
 #include "Brevane/BRVTermOrder.h"
 #include "Brevane/IRI.h"
 #include "Platform/Format.h"
+#include "Platform/Text.h"
 
 std::shared_ptr<const BRVIRI> BRVIRI::initWithValue(std::string value) {
   return std::make_shared<const BRVIRI>(std::move(value));
@@ -19,8 +20,8 @@ std::shared_ptr<const BRVIRI> BRVIRI::initWithValue(const std::string& value, co
   std::shared_ptr<const IRI> parsed = IRI::initWithValue(value, baseIRI.get());
   if (!parsed) {
     // The printed forms of both IRIs, with their passwords written as "***".
-    logFormat("failed to create IRI: <%@> with base %@", IRI::maskingPassword(value),
-              "<" + IRI::maskingPassword(base->value()) + ">");
+    logFormat("failed to create IRI: <%@> with base %@", quotedPrefix(IRI::maskingPassword(value)),
+              "<" + quotedPrefix(IRI::maskingPassword(base->value())) + ">");
     return nullptr;
   }
   return std::make_shared<const BRVIRI>(parsed->absoluteString(), std::move(parsed));
@@ -31,7 +32,14 @@ BRVIRI::BRVIRI(std::string value) : BRVTerm(std::move(value)) {}
 BRVIRI::BRVIRI(std::string value, std::shared_ptr<const IRI> parsed)
     : BRVTerm(std::move(value)), iri_(std::move(parsed)) {}
 
-std::string BRVIRI::makeDescription() const { return "<" + value() + ">"; }
+std::string BRVIRI::makeDescription() const {
+  std::string out;
+  out.reserve(value().size() + 2);
+  out.push_back('<');
+  appendEscapedPrintedPart(out, value());
+  out.push_back('>');
+  return out;
+}
 
 int64_t BRVIRI::compare(const BRVTerm* other) const { return compareTermKinds(*this, other); }
 

@@ -25,30 +25,25 @@ std::string printedForm(const std::string& value, const std::string* language,
   out.push_back('"');
   if (language) {
     out.push_back('@');
-    out += *language;
+    appendEscapedPrintedPart(out, *language);
   } else if (datatype) {
     out += "^^<";
-    out += *datatype;
+    appendEscapedPrintedPart(out, *datatype);
     out.push_back('>');
   }
   return out;
 }
 
-bool isAscii(std::string_view text) {
-  for (unsigned char c : text)
-    if (c >= 0x80) return false;
-  return true;
-}
-
-bool readsBackAs(const std::string& text, double value) {
-  return readLexicalDouble(text) == value;
+bool readsBackAs(const std::string& text, double value, bool asFloat) {
+  double read = readLexicalDouble(text);
+  return (asFloat ? double(float(read)) : read) == value;
 }
 
 // printf with the given conversion ('E' or 'f') at its default precision when that reads back
-// as the same double, otherwise with as many fraction digits as the value needs to.
-std::string formatDoubleExactly(double value, char conversion) {
+// as the same double (or float), otherwise with as many fraction digits as the value needs.
+std::string formatDoubleExactly(double value, char conversion, bool asFloat = false) {
   std::string text = formatDouble(value, conversion);
-  if (!std::isfinite(value) || readsBackAs(text, value)) return text;
+  if (!std::isfinite(value) || readsBackAs(text, value, asFloat)) return text;
   int precision = 7;
   if (conversion == 'f' && value != 0) {
     // Fewer fraction digits than the leading zeros of a small value show no digit of it.
@@ -58,7 +53,7 @@ std::string formatDoubleExactly(double value, char conversion) {
   // 17 significant digits always read back, so the loop ends well before its bound.
   for (; precision < 1100; ++precision) {
     text = formatDouble(value, conversion, precision);
-    if (readsBackAs(text, value)) break;
+    if (readsBackAs(text, value, asFloat)) break;
   }
   return text;
 }
@@ -71,19 +66,6 @@ std::string canonicalInteger(std::string_view form) {
   std::string_view digits = form.substr(i);
   if (digits == "0") return "0";
   return negative ? "-" + std::string(digits) : std::string(digits);
-}
-
-// Sign, digits and an optional point with more digits, at least one digit in all: the
-// decimal forms, ".5" and "5." included.
-bool isDecimalNumeral(std::string_view form) {
-  size_t i = (!form.empty() && (form[0] == '+' || form[0] == '-')) ? 1 : 0;
-  size_t digits = 0;
-  while (i < form.size() && form[i] >= '0' && form[i] <= '9') ++i, ++digits;
-  if (i < form.size() && form[i] == '.') {
-    ++i;
-    while (i < form.size() && form[i] >= '0' && form[i] <= '9') ++i, ++digits;
-  }
-  return digits > 0 && i == form.size();
 }
 
 // A decimal numeral without "+", leading zeros, trailing fraction zeros, an empty fraction
@@ -109,50 +91,94 @@ std::string canonicalDecimal(std::string_view form) {
   return out;
 }
 
-bool isExactDoubleType(const std::string& datatype) {
-  return datatype == xsd::decimal || datatype == xsd::double_ || datatype == xsd::float_;
-}
-
-// Exact comparison of an integer with a double that is not NaN.
-int64_t compareIntegerWithDouble(int64_t integer, double real) {
-  if (real >= 9223372036854775808.0) return -1;
-  if (real < -9223372036854775808.0) return 1;
-  double whole = std::trunc(real);
-  int64_t truncated = int64_t(whole);
-  if (integer != truncated) return integer < truncated ? -1 : 1;
-  double fraction = real - whole;
-  return fraction > 0 ? -1 : fraction < 0 ? 1 : 0;
-}
-
+// NaN first, then by value.
 int64_t compareDoubles(double a, double b) {
   bool aNaN = std::isnan(a), bNaN = std::isnan(b);
   if (aNaN || bNaN) return aNaN == bNaN ? 0 : aNaN ? -1 : 1;
   return a < b ? -1 : a > b ? 1 : 0;
 }
 
+template <typename T>
+int64_t compareValues(T a, T b) {
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+std::string lowercasedTag(const std::string& tag) {
+  bool ascii = true;
+  for (unsigned char c : tag) ascii = ascii && c < 0x80;
+  if (!ascii) return lowercased(tag);
+  std::string out = tag;
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return out;
+}
+
 }  // namespace
 
 BRVLiteral::BRVLiteral(std::string value, std::optional<std::string> language,
                        std::optional<std::string> datatype)
-    : BRVTerm(std::move(value)), language_(std::move(language)) {
-  if (!datatype) return;
+    : BRVTerm(std::move(value)) {
+  if (language) {
+    language_ = lowercasedTag(*language);
+    datatype_ = &rdf::langString;
+    return;
+  }
+  // RDF 1.1: a simple literal is the literal typed xsd:string.
+  if (!datatype || *datatype == xsd::string_) return;
   datatype_ = sharedDatatype(*datatype);
   if (!datatype_) {
     ownDatatype_ = std::move(*datatype);
     datatype_ = &ownDatatype_;
   }
+  readValue();
+}
+
+void BRVLiteral::readValue() {
   const std::string& type = *datatype_;
+  const std::string& form = value();
   family_ = familyOfDatatype(type);
   if (family_ == Family::Integer) {
-    int64_t number = 0;
-    parseInteger(this->value(), number);
-    integerValue_ = number;
-    doubleValue_ = double(number);
-  } else if (isExactDoubleType(type)) {
-    doubleValue_ = readLexicalDouble(this->value());
+    number_ = Number::Integer;
+    valid_ = xsdvalue::isIntegerForm(form);
+    if (auto exact = valid_ ? xsdvalue::exactInt64(form) : std::nullopt) {
+      integerValue_ = *exact;
+      doubleValue_ = double(*exact);
+      fitsInt64_ = true;
+    } else {
+      int64_t number = 0;
+      parseInteger(form, number);
+      integerValue_ = number;
+      // Beyond the 64-bit range the double comes from the digits, not the saturated value.
+      doubleValue_ = valid_ ? readLexicalDouble(form) : double(number);
+    }
+  } else if (family_ == Family::Double) {
+    number_ = startsWith(type, xsd::decimal) ? Number::Decimal
+              : startsWith(type, xsd::float_) ? Number::Float
+                                              : Number::Double;
+    // A datatype that only begins like one of the three has no value of its own.
+    if (type != xsd::decimal && type != xsd::float_ && type != xsd::double_) return;
+    valid_ = number_ == Number::Decimal ? xsdvalue::isDecimalForm(form) : xsdvalue::isDoubleForm(form);
+    doubleValue_ = readLexicalDouble(form);
+    // A float is a 32-bit value, also where it meets doubles.
+    if (number_ == Number::Float) doubleValue_ = double(float(doubleValue_));
     integerValue_ = doubleToInt64(doubleValue_);
-  } else if (type == xsd::date) {
-    validDate_ = lexicalFormIsXSDDate(this->value());
+    if (number_ == Number::Decimal && valid_) {
+      if (auto exact = xsdvalue::exactInt64(form)) {
+        integerValue_ = *exact;
+        fitsInt64_ = true;
+      }
+    }
+  } else if (type == xsd::date || type == xsd::dateTime || type == xsd::time) {
+    date_ = type == xsd::date ? DateType::Date : type == xsd::dateTime ? DateType::DateTime : DateType::Time;
+    xsdvalue::DateKind kind = date_ == DateType::Date       ? xsdvalue::DateKind::Date
+                              : date_ == DateType::DateTime ? xsdvalue::DateKind::DateTime
+                                                            : xsdvalue::DateKind::Time;
+    if (auto date = xsdvalue::parseDate(form, kind)) {
+      dateValue_ = *date;
+      valid_ = true;
+    }
+  } else if (type == xsd::boolean) {
+    valid_ = xsdvalue::isBooleanForm(form);
   }
 }
 
@@ -163,8 +189,12 @@ BRVLiteral::BRVLiteral(const BRVLiteral& other)
       datatype_(other.datatype_ == &other.ownDatatype_ ? &ownDatatype_ : other.datatype_),
       integerValue_(other.integerValue_),
       doubleValue_(other.doubleValue_),
+      dateValue_(other.dateValue_),
       family_(other.family_),
-      validDate_(other.validDate_) {}
+      number_(other.number_),
+      date_(other.date_),
+      valid_(other.valid_),
+      fitsInt64_(other.fitsInt64_) {}
 
 namespace {
 
@@ -185,6 +215,7 @@ const std::unordered_map<std::string_view, KnownDatatype>& knownDatatypes() {
       map->emplace(supported[i], KnownDatatype{&supported[i], family});
     }
     map->emplace(xsd::boolean, KnownDatatype{&xsd::boolean, 0});
+    map->emplace(xsd::time, KnownDatatype{&xsd::time, 0});
     map->emplace(rdf::langString, KnownDatatype{&rdf::langString, 0});
     return map;
   }();
@@ -221,7 +252,7 @@ std::shared_ptr<const BRVLiteral> BRVLiteral::initWithValue(std::string value) {
 
 std::shared_ptr<const BRVLiteral> BRVLiteral::initWithValueLanguage(std::string value,
                                                                     const std::string& language) {
-  return std::make_shared<const BRVLiteral>(std::move(value), lowercased(language), rdf::langString);
+  return std::make_shared<const BRVLiteral>(std::move(value), language, std::nullopt);
 }
 
 std::shared_ptr<const BRVLiteral> BRVLiteral::initWithValueDatatype(std::string value,
@@ -238,18 +269,18 @@ std::shared_ptr<const BRVLiteral> BRVLiteral::initWithValueDatatype(std::string 
 
 std::string BRVLiteral::canonicalLexicalForm(std::string value, const std::string& datatype) {
   if (!isSupportedDatatype(datatype) || value.empty()) return value;
-  // Only forms that are wholly a number are rewritten: turning "abc" or "12a" into a number
-  // would make different data equal. Forms with other Unicode digits pass the lexical
-  // checks but have no number we read, so they stay as written too.
-  bool ascii = isAscii(value);
+  // Only valid forms are rewritten: turning "abc" or "12a" into a number would make
+  // different data equal.
   switch (familyOfDatatype(datatype)) {
     case Family::Integer:
-      return ascii && lexicalFormIsInteger(value) ? canonicalInteger(value) : value;
+      return xsdvalue::isIntegerForm(value) ? canonicalInteger(value) : value;
     case Family::Double: {
-      if (datatype == xsd::decimal) return isDecimalNumeral(value) ? canonicalDecimal(value) : value;
-      size_t consumed = 0;
-      double number = readLexicalDouble(value, &consumed);
-      return ascii && consumed == value.size() ? formatDoubleExactly(number, 'E') : value;
+      if (datatype == xsd::decimal) return xsdvalue::isDecimalForm(value) ? canonicalDecimal(value) : value;
+      if (!xsdvalue::isDoubleForm(value)) return value;
+      double number = readLexicalDouble(value);
+      bool asFloat = datatype == xsd::float_;
+      if (asFloat) number = double(float(number));
+      return formatDoubleExactly(number, 'E', asFloat);
     }
     case Family::None:
       return value;
@@ -266,6 +297,7 @@ std::shared_ptr<const BRVLiteral> BRVLiteral::doubleLiteralWithValue(double valu
 }
 
 std::shared_ptr<const BRVLiteral> BRVLiteral::decimalLiteralWithValue(double value) {
+  if (!std::isfinite(value)) return nullptr;
   return initWithValueDatatype(formatDoubleExactly(value, 'f'), xsd::decimal);
 }
 
@@ -299,13 +331,13 @@ bool BRVLiteral::isSupportedDatatype(const std::string& datatype) {
   return all.count(datatype) != 0;
 }
 
+bool BRVLiteral::isBooleanType() const { return datatype_ && *datatype_ == xsd::boolean; }
+
 bool BRVLiteral::booleanValue() const {
-  return datatype_ && *datatype_ == xsd::boolean && value() == "true";
+  return isValidBoolean() && (value() == "true" || value() == "1");
 }
 
-bool BRVLiteral::isSimpleLiteral() const {
-  return !language_ && (!datatype_ || *datatype_ == xsd::string_);
-}
+bool BRVLiteral::isSimpleLiteral() const { return !language_ && !datatype_; }
 
 bool BRVLiteral::isArgumentCompatibileWith(const BRVTerm* argument) const {
   const BRVLiteral* other = BRVAnyObject(argument).literal();
@@ -315,14 +347,9 @@ bool BRVLiteral::isArgumentCompatibileWith(const BRVTerm* argument) const {
   return language_ && other->isSimpleLiteral();
 }
 
-bool BRVLiteral::isValidLexicalInteger() const {
-  return isIntegerLiteral() && lexicalFormIsInteger(value());
-}
+bool BRVLiteral::isValidLexicalInteger() const { return isIntegerLiteral() && valid_; }
 
-bool BRVLiteral::isValidLexicalDouble() const {
-  if (!isDoubleLiteral()) return false;
-  return *datatype_ == xsd::decimal ? lexicalFormIsDecimal(value()) : lexicalFormIsDouble(value());
-}
+bool BRVLiteral::isValidLexicalDouble() const { return isDoubleLiteral() && valid_; }
 
 bool BRVLiteral::isEqualTerm(const BRVTerm& other) const {
   if (other.termType() != BRVTermTypeLiteral || other.value() != value()) return false;
@@ -333,17 +360,56 @@ bool BRVLiteral::isEqualTerm(const BRVTerm& other) const {
   return datatype_ == theirDatatype || *datatype_ == *theirDatatype;
 }
 
+// Both are valid numbers. Exact: integers and decimals by their digits, a double or float
+// against them by its binary value written out in full.
+int64_t BRVLiteral::compareNumbers(const BRVLiteral& other) const {
+  if (fitsInt64_ && other.fitsInt64_) return compareValues(integerValue_, other.integerValue_);
+  // Rounding to the nearest double keeps the order, so unequal doubles decide (NaN first).
+  if (int64_t order = compareDoubles(doubleValue_, other.doubleValue_)) return order;
+  if (std::isnan(doubleValue_)) return 0;
+  bool exact = isExact(), theirsExact = other.isExact();
+  if (!exact && !theirsExact) return 0;
+  if (exact && theirsExact) return xsdvalue::compareDecimalForms(value(), other.value());
+  // An exact number and a binary one that round alike: the binary value written out.
+  const BRVLiteral& decimal = exact ? *this : other;
+  double binary = doubleValue_;
+  int64_t order;
+  if (std::isinf(binary)) {
+    order = binary > 0 ? -1 : 1;  // the exact number was too large for a double
+  } else if (decimal.fitsInt64_ && std::fabs(binary) < 9223372036854775808.0 &&
+             binary == std::trunc(binary)) {
+    order = compareValues(decimal.integerValue_, int64_t(binary));
+  } else {
+    order = xsdvalue::compareDecimalFormWithDouble(decimal.value(), binary);
+  }
+  return exact ? order : -order;
+}
+
+// Both are valid numbers. As the operators promote: exactly between integers and decimals,
+// as floats when a float meets an integer, decimal or float, else as doubles.
+bool BRVLiteral::numbersAreEqual(const BRVLiteral& other) const {
+  if (isExact() && other.isExact()) return compareNumbers(other) == 0;
+  bool asFloat = (number_ == Number::Float || other.number_ == Number::Float) &&
+                 number_ != Number::Double && other.number_ != Number::Double;
+  if (asFloat) return float(doubleValue_) == float(other.doubleValue_);
+  return doubleValue_ == other.doubleValue_;
+}
+
+int BRVLiteral::compareDateValues(const BRVLiteral& other, bool* determinate) const {
+  return xsdvalue::compareDates(dateValue_, value(), other.dateValue_, other.value(), determinate);
+}
+
 bool BRVLiteral::isValueEqual(const BRVTerm* other) const {
   if (!other) return false;
   if (isEqualTerm(*other)) return true;
   const BRVLiteral* literal = BRVAnyObject(other).literal();
   if (!literal) return false;
-  if (isNumericLiteral() && literal->isNumericLiteral()) {
-    // As the arithmetic promotes: doubles when either side is of the double family.
-    if (isDoubleLiteral() || literal->isDoubleLiteral()) return doubleValue_ == literal->doubleValue_;
-    return integerValue_ == literal->integerValue_;
+  if (isValidNumber() && literal->isValidNumber()) return numbersAreEqual(*literal);
+  if (isValidBoolean() && literal->isValidBoolean()) return booleanValue() == literal->booleanValue();
+  if (isValidDateValue() && literal->isValidDateValue() && date_ == literal->date_) {
+    bool determinate = true;
+    return compareDateValues(*literal, &determinate) == 0 && determinate;
   }
-  if (validDate_ && literal->validDate_) return compare(literal) == 0;
   return false;
 }
 
@@ -355,39 +421,42 @@ int64_t BRVLiteral::compare(const BRVTerm* other) const {
     if (!datatype_ && !theirDatatype) return compareStrings(value(), literal->value());
     return datatype_ ? 1 : -1;
   }
-  bool numeric = isNumericLiteral();
-  bool theirsNumeric = literal->isNumericLiteral();
-  if (numeric && theirsNumeric) {
-    // By value across all numeric types, so that the order stays a strict weak order: NaN
-    // first, integers against doubles exactly.
-    if (isIntegerLiteral() && literal->isIntegerLiteral())
-      return integerValue_ < literal->integerValue_ ? -1 : integerValue_ > literal->integerValue_;
-    if (isIntegerLiteral())
-      return std::isnan(literal->doubleValue_)
-                 ? 1
-                 : compareIntegerWithDouble(integerValue_, literal->doubleValue_);
-    if (literal->isIntegerLiteral())
-      return std::isnan(doubleValue_) ? -1
-                                      : -compareIntegerWithDouble(literal->integerValue_, doubleValue_);
-    return compareDoubles(doubleValue_, literal->doubleValue_);
-  }
-  // The numbers rank as one group, at the place of xsd:decimal among the datatypes.
+  bool numeric = isValidNumber();
+  bool theirsNumeric = literal->isValidNumber();
+  // By value across all numeric types, exactly, so that the order stays a strict weak
+  // order: NaN first.
+  if (numeric && theirsNumeric) return compareNumbers(*literal);
+  // The numbers rank as one group, at the place of xsd:decimal among the datatypes; forms
+  // that are not valid numbers stay with their datatype, after the numbers.
   const std::string& mine = numeric ? xsd::decimal : *datatype_;
   const std::string& theirs = theirsNumeric ? xsd::decimal : *theirDatatype;
   if (&mine != &theirs)
     if (int64_t order = compareStrings(mine, theirs)) return order;
-  if (mine == xsd::date && !(validDate_ && literal->validDate_))
-    logMessage("-> not valid xsd:date lexical form");
+  if (numeric != theirsNumeric) return numeric ? -1 : 1;
+  if (date_ != DateType::None) {
+    if (date_ == DateType::Date && !(valid_ && literal->valid_))
+      logMessage("-> not valid xsd:date lexical form");
+    // Valid values by time (one without a time zone as if it were UTC), before the forms
+    // that are not valid.
+    if (valid_ && literal->valid_) return compareDateValues(*literal, nullptr);
+    if (valid_ != literal->valid_) return valid_ ? -1 : 1;
+  } else if (isBooleanType() && (valid_ || literal->valid_)) {
+    if (valid_ != literal->valid_) return valid_ ? -1 : 1;
+    return compareValues(booleanValue(), literal->booleanValue());
+  }
   return compareStrings(value(), literal->value());
 }
 
 bool BRVLiteral::effectiveBooleanValueWithError(Error* error) const {
-  if (datatype_ && *datatype_ == xsd::boolean) return booleanValue();
-  if (isSimpleLiteral() || language_ ||
-      (datatype_ && (*datatype_ == xsd::string_ || *datatype_ == rdf::langString)))
-    return !value().empty();
-  if (isIntegerLiteral()) return integerValue_ != 0;
-  if (isDoubleLiteral()) return !(doubleValue_ == 0 || std::isnan(doubleValue_));
+  // Booleans and numbers that are not valid forms of their type are false.
+  if (isBooleanType()) return booleanValue();
+  if (isSimpleLiteral() || language_ || *datatype_ == rdf::langString) return !value().empty();
+  if (number_ != Number::None) {
+    if (!valid_) return false;
+    if (fitsInt64_) return integerValue_ != 0;
+    if (isExact()) return !xsdvalue::decimalFormIsZero(value());
+    return !(doubleValue_ == 0 || std::isnan(doubleValue_));
+  }
   Error::set(error, kBRVEBVErrorDomain, 1, "EBV TypeError");
   return false;
 }
@@ -400,16 +469,15 @@ bool BRVLiteral::literalIsComparableWith(const BRVTerm* a, const BRVTerm* b) {
   // Two terms of one other kind compare by equality.
   if (!first || !second) return true;
   if (!first->datatype_ && !second->datatype_) return true;
-  if (first->isNumericLiteral() && second->isNumericLiteral()) {
-    // Both forms count, so that the answer does not depend on the order of the operands.
-    auto valid = [](const BRVLiteral& literal) {
-      return literal.isIntegerLiteral() ? literal.isValidLexicalInteger()
-                                        : literal.isValidLexicalDouble();
-    };
-    return valid(*first) && valid(*second);
-  }
+  // Both forms count, so that the answer does not depend on the order of the operands.
+  if (first->isNumericLiteral() && second->isNumericLiteral()) return first->valid_ && second->valid_;
   if (first->datatype_ && second->datatype_ && *first->datatype_ == *second->datatype_) {
-    if (*first->datatype_ == xsd::date || *first->datatype_ == xsd::dateTime) return true;
+    if (first->isValidDateValue() && second->isValidDateValue()) {
+      bool determinate = true;
+      first->compareDateValues(*second, &determinate);
+      return determinate;
+    }
+    if (first->isValidBoolean() && second->isValidBoolean()) return true;
     return first->value() == second->value();
   }
   return false;
@@ -417,19 +485,24 @@ bool BRVLiteral::literalIsComparableWith(const BRVTerm* a, const BRVTerm* b) {
 
 std::optional<std::string> BRVLiteral::promotedTypeForNumericTypes(const std::string* t1,
                                                                    const std::string* t2) {
-  const std::string* types[2] = {t1, t1 ? t2 : nullptr};
-  auto contains = [&](const std::string& type) {
-    return (types[0] && *types[0] == type) || (types[1] && *types[1] == type);
+  // The numeric datatypes by rank of promotion; 0 for a type that is not numeric.
+  auto rank = [](const std::string* type) {
+    if (!type) return 0;
+    switch (familyOfDatatype(*type)) {
+      case Family::None: return 0;
+      case Family::Integer: return 1;
+      case Family::Double: break;
+    }
+    return startsWith(*type, xsd::decimal) ? 2 : startsWith(*type, xsd::float_) ? 3 : 4;
   };
-  if (contains(xsd::double_)) return xsd::double_;
-  if (contains(xsd::float_)) return xsd::float_;
-  if (contains(xsd::decimal)) return xsd::decimal;
-  // A date type decides first, so that the answer does not depend on the operands' order.
-  for (const std::string* type : types)
-    if (type && startsWith(*type, xsd::date)) return std::nullopt;
-  for (const std::string* type : types)
-    if (type && isSupportedDatatype(*type)) return xsd::integer;
-  return std::nullopt;
+  int a = rank(t1), b = rank(t2);
+  if (a == 0 || b == 0) return std::nullopt;
+  switch (std::max(a, b)) {
+    case 1: return xsd::integer;
+    case 2: return xsd::decimal;
+    case 3: return xsd::float_;
+    default: return xsd::double_;
+  }
 }
 
 std::string BRVLiteral::makeDescription() const {

@@ -7,16 +7,19 @@
 #include <vector>
 
 #include "Brevane/BRVTerm.h"
+#include "Brevane/BRVXSDValues.h"
 
-// A literal: a lexical form with a language tag, a datatype IRI, or neither.
+// A literal: a lexical form with a language tag, a datatype IRI, or neither. A simple
+// literal and the same form typed xsd:string are one term: both are held without a
+// datatype (`datatype()` is null, `isSimpleLiteral()` true) and print as "form".
 class BRVLiteral final : public BRVTerm {
  public:
-  // A plain literal.
+  // A simple literal.
   static std::shared_ptr<const BRVLiteral> initWithValue(std::string value);
   // A language-tagged literal: the tag is lower-cased, the datatype is rdf:langString.
   static std::shared_ptr<const BRVLiteral> initWithValueLanguage(std::string value,
                                                                  const std::string& language);
-  // A typed literal, the lexical form stored as given.
+  // A typed literal, the lexical form stored as given (xsd:string gives a simple literal).
   static std::shared_ptr<const BRVLiteral> initWithValueDatatype(std::string value,
                                                                  std::string datatype);
   // A typed literal whose lexical form is canonicalised when the flag is set and the
@@ -27,6 +30,7 @@ class BRVLiteral final : public BRVTerm {
 
   static std::shared_ptr<const BRVLiteral> integerLiteralWithValue(int64_t value);
   static std::shared_ptr<const BRVLiteral> doubleLiteralWithValue(double value);
+  // Null for NaN and the infinities, which lie outside the decimal value space.
   static std::shared_ptr<const BRVLiteral> decimalLiteralWithValue(double value);
   // One shared object each, made once per process.
   static const std::shared_ptr<const BRVLiteral>& trueLiteral();
@@ -36,22 +40,28 @@ class BRVLiteral final : public BRVTerm {
   static const std::vector<std::string>& supportedDatatypes();
   static bool isSupportedDatatype(const std::string& datatype);
 
-  // Whether the equality operator may compare the two terms at all: false when b is
-  // missing, when either numeric form is not valid for its type, or when two typed literals
-  // of one datatype (other than the date types) differ in form.
+  // Whether the comparison operators may compare the two terms at all: false when b is
+  // missing, when either numeric form is not valid for its type, when two dates, date-times
+  // or times are not both valid or their order is indeterminate (one with a time zone, one
+  // without, less than 14 hours apart), or when two typed literals of one datatype differ
+  // in form without both being valid values of it.
   static bool literalIsComparableWith(const BRVTerm* a, const BRVTerm* b);
-  // The result type of arithmetic on the two datatypes; none when no numeric type results.
+  // The result type of arithmetic on two numeric datatypes, the same in either order:
+  // xsd:double, else xsd:float, else xsd:decimal, else xsd:integer. None unless both are
+  // numeric.
   static std::optional<std::string> promotedTypeForNumericTypes(const std::string* t1,
                                                                 const std::string* t2);
 
   // The canonical form of `value` in `datatype` when the datatype is supported; the form
-  // unchanged otherwise, and also when it is not wholly a number of its type ("abc", "12a").
+  // unchanged otherwise, and also when it is not a valid form of its type ("abc", "12a", "nan").
   // Integers and decimals are rewritten by their digits, so no value is ever rounded.
   static std::string canonicalLexicalForm(std::string value, const std::string& datatype);
 
   // The escapes of the printed form: backslash, double quote, line feed, carriage return.
   static void appendEscapedLexicalForm(std::string& out, std::string_view value);
 
+  // Normalises as the factories do: the tag lower-cased with rdf:langString as datatype,
+  // xsd:string dropped.
   BRVLiteral(std::string value, std::optional<std::string> language,
              std::optional<std::string> datatype);
   BRVLiteral(const BRVLiteral& other);
@@ -61,6 +71,7 @@ class BRVLiteral final : public BRVTerm {
   const std::string* language() const override { return language_ ? &*language_ : nullptr; }
   const std::string* datatype() const override { return datatype_; }
 
+  // True for a valid xsd:boolean of value true ("true" or "1").
   bool booleanValue() const;
 
   // The value operations of literals; BRVTermValues.h offers them for any object.
@@ -70,15 +81,23 @@ class BRVLiteral final : public BRVTerm {
   bool isSimpleLiteral() const;
   int64_t integerValue() const { return integerValue_; }
   double doubleValue() const { return doubleValue_; }
+  // Whether the form is a valid value of a numeric datatype: only such literals are numbers
+  // to the order and to value equality.
+  bool isValidNumber() const { return number_ != Number::None && valid_; }
   bool isArgumentCompatibileWith(const BRVTerm* argument) const;
   bool isValidLexicalInteger() const;
   bool isValidLexicalDouble() const;
-  bool isValidXSDDate() const { return validDate_; }
+  bool isValidXSDDate() const { return date_ == DateType::Date && valid_; }
 
   bool isEqualTerm(const BRVTerm& other) const override;
+  // Equal terms, or equal values (see docs/ARCHITECTURE.md): numbers with promotion,
+  // booleans, dates and times of one type whose order is determinate.
   bool isValueEqual(const BRVTerm* other) const override;
   // Keeps compare(other, reverse) visible next to the override.
   using BRVTerm::compare;
+  // Simple literals first by form; then by datatype IRI, with the valid numbers as one
+  // group at xsd:decimal's place (exact values, NaN first); valid dates, times and booleans
+  // by value before the forms that are not valid; otherwise by form.
   int64_t compare(const BRVTerm* other) const override;
   bool effectiveBooleanValueWithError(Error* error) const override;
   BRVTermPtr copy() const override;
@@ -86,8 +105,21 @@ class BRVLiteral final : public BRVTerm {
 
  private:
   enum class Family : uint8_t { None, Integer, Double };
+  // The value space of a numeric datatype; the exact ones (integer, decimal) compare by
+  // their digits.
+  enum class Number : uint8_t { None, Integer, Decimal, Float, Double };
+  enum class DateType : uint8_t { None, Date, DateTime, Time };
 
   static Family familyOfDatatype(const std::string& datatype);
+  // The value of the form: validity, numbers, dates; once per literal.
+  void readValue();
+  bool isExact() const { return number_ == Number::Integer || number_ == Number::Decimal; }
+  bool isBooleanType() const;
+  bool isValidDateValue() const { return date_ != DateType::None && valid_; }
+  bool isValidBoolean() const { return valid_ && isBooleanType(); }
+  int64_t compareNumbers(const BRVLiteral& other) const;
+  bool numbersAreEqual(const BRVLiteral& other) const;
+  int compareDateValues(const BRVLiteral& other, bool* determinate) const;
   // The process-wide string of a common datatype, or null.
   static const std::string* sharedDatatype(std::string_view datatype);
 
@@ -100,8 +132,14 @@ class BRVLiteral final : public BRVTerm {
   // Derived once from the immutable parts: the order and the evaluator read them often.
   int64_t integerValue_ = 0;
   double doubleValue_ = 0;
+  xsdvalue::DateValue dateValue_;
   Family family_ = Family::None;
-  bool validDate_ = false;
+  Number number_ = Number::None;
+  DateType date_ = DateType::None;
+  // The form is in the lexical space of a numeric, boolean or date datatype.
+  bool valid_ = false;
+  // An exact number whose value integerValue_ holds exactly.
+  bool fitsInt64_ = false;
 };
 
 // Datatype IRIs used throughout.
@@ -115,6 +153,7 @@ inline const std::string double_ = "http://www.w3.org/2001/XMLSchema#double";
 inline const std::string float_ = "http://www.w3.org/2001/XMLSchema#float";
 inline const std::string date = "http://www.w3.org/2001/XMLSchema#date";
 inline const std::string dateTime = "http://www.w3.org/2001/XMLSchema#dateTime";
+inline const std::string time = "http://www.w3.org/2001/XMLSchema#time";
 }  // namespace xsd
 
 namespace rdf {

@@ -1,6 +1,7 @@
 #include "Brevane/BRVSPARQLResultsParser.h"
 
 #include "Brevane/BRVLiteral.h"
+#include "Platform/Text.h"
 
 namespace {
 
@@ -38,11 +39,7 @@ BRVTermPtr BRVSPARQLResultsParser::literalTerm(std::string value, const std::str
 }
 
 std::string BRVSPARQLResultsParser::boundedForMessage(std::string_view text, size_t limit) {
-  if (text.size() <= limit) return std::string(text);
-  // Cut before a continuation byte, so that the prefix stays whole characters.
-  size_t cut = limit;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return std::string(text.substr(0, cut)) + "...";
+  return quotedPrefix(text, limit);
 }
 
 std::string BRVSPARQLResultsParser::quotedForMessage(std::string_view text) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "Brevane/BRVObject.h"
 
@@ -81,6 +82,11 @@ class BRVTerm : public BRVRewriteable {
   mutable std::string description_;
 };
 
+// Appends `text` for a printed form: a character that could end the term's part there or
+// run into the next term (C0 controls, space, <>"{}|^`\) becomes \u00XX, so that distinct
+// statements never print alike. Text without such characters is appended unchanged.
+void appendEscapedPrintedPart(std::string& out, std::string_view text);
+
 // Hashing and equality for containers keyed by terms.
 struct BRVTermHash {
   size_t operator()(const BRVTermPtr& term) const { return term ? term->hash() : 0; }
@@ -92,10 +98,15 @@ struct BRVTermEqual {
   }
 };
 
-// Ordering for std::stable_sort and ordered containers.
+// The term order made total over distinct terms: `compare`, then for terms it finds equal
+// ("1" and "01" as xsd:integer, "chat"@en and "chat"@fr) the kind, the lexical form, the
+// language tag and the datatype. -1, 0 (only for equal terms) or 1; null sorts first.
+int64_t compareTermsTotally(const BRVTerm* a, const BRVTerm* b);
+
+// Ordering for std::stable_sort and ordered containers: strict and total over distinct terms,
+// so a std::set keeps every distinct term.
 struct BRVTermLess {
   bool operator()(const BRVTermPtr& a, const BRVTermPtr& b) const {
-    if (!a) return b != nullptr;  // a missing value sorts first
-    return a->compare(b.get()) < 0;
+    return compareTermsTotally(a.get(), b.get()) < 0;
   }
 };

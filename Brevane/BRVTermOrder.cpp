@@ -2,6 +2,7 @@
 
 #include "Brevane/IRI.h"
 #include "Platform/Format.h"
+#include "Platform/Text.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ int rank(BRVTermType type) {
 
 // Log lines never show the password of an IRI's user information.
 std::string logged(const BRVTerm& term) {
-  return term.isIRI() ? IRI::maskingPassword(term.description()) : term.description();
+  return quotedPrefix(term.isIRI() ? IRI::maskingPassword(term.description()) : term.description());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Brevane/BRVLiteral.h"
+#include "Brevane/BRVXSDValues.h"
 #include "Platform/Error.h"
 #include "Platform/Numbers.h"
 #include "Platform/Regex.h"
@@ -11,51 +12,8 @@
 
 namespace {
 
-bool isAscii(std::string_view text) {
-  for (unsigned char c : text)
-    if (c >= 0x80) return false;
-  return true;
-}
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-size_t skipDigits(std::string_view text, size_t i) {
-  while (i < text.size() && isDigit(text[i])) ++i;
-  return i;
-}
-
-size_t skipSign(std::string_view text, size_t i) {
-  return i < text.size() && (text[i] == '+' || text[i] == '-') ? i + 1 : i;
-}
-
-// At least one digit from i; the end of the digits, or npos.
-size_t requireDigits(std::string_view text, size_t i) {
-  size_t end = skipDigits(text, i);
-  return end == i ? std::string_view::npos : end;
-}
-
-// For ASCII text ICU's \d is [0-9], so the patterns reduce to these scans; other text goes
-// to ICU, whose \d also takes the other decimal digits of Unicode.
-bool asciiInteger(std::string_view text) {
-  return requireDigits(text, skipSign(text, 0)) == text.size();
-}
-
-bool asciiDecimal(std::string_view text) {
-  size_t i = requireDigits(text, skipSign(text, 0));
-  if (i == text.size()) return true;
-  if (i == std::string_view::npos || text[i] != '.') return false;
-  return requireDigits(text, i + 1) == text.size();
-}
-
-bool asciiDouble(std::string_view text) {
-  size_t i = requireDigits(text, skipSign(text, 0));
-  if (i == text.size()) return true;
-  if (i == std::string_view::npos || text[i] != '.') return false;
-  i = requireDigits(text, i + 1);
-  if (i == text.size()) return true;
-  if (i == std::string_view::npos || (text[i] != 'e' && text[i] != 'E')) return false;
-  return requireDigits(text, skipSign(text, i + 1)) == text.size();
-}
+using xsdvalue::skipDigits;
+using xsdvalue::skipSign;
 
 bool equalsIgnoringCase(std::string_view text, size_t at, std::string_view word) {
   return text.size() - at >= word.size() && equalsIgnoringAsciiCase(text.substr(at, word.size()), word);
@@ -68,34 +26,24 @@ std::string normalisedZone(std::string zone) {
 
 }  // namespace
 
+BRVAnyObject::BRVAnyObject(const BRVLiteral* literal) : literal_(literal), term_(literal) {}
+
 BRVAnyObject::BRVAnyObject(const BRVTerm* term)
     : literal_(term && term->termType() == BRVTermTypeLiteral ? static_cast<const BRVLiteral*>(term)
-                                                              : nullptr) {}
+                                                              : nullptr),
+      term_(term) {}
 
 BRVAnyObject::BRVAnyObject(const BRVObject* object)
     : BRVAnyObject(dynamic_cast<const BRVTerm*>(object)) {}
 
-bool lexicalFormIsInteger(std::string_view form) {
-  if (isAscii(form)) return asciiInteger(form);
-  static const Regex& pattern = Regex::shared(LEXICAL_INTEGER_PATTERN);
-  return pattern.matchesEntirely(form);
-}
+bool lexicalFormIsInteger(std::string_view form) { return xsdvalue::isIntegerForm(form); }
 
-bool lexicalFormIsDecimal(std::string_view form) {
-  if (isAscii(form)) return asciiDecimal(form);
-  static const Regex& pattern = Regex::shared(LEXICAL_DECIMAL_PATTERN);
-  return pattern.matchesEntirely(form);
-}
+bool lexicalFormIsDecimal(std::string_view form) { return xsdvalue::isDecimalForm(form); }
 
-bool lexicalFormIsDouble(std::string_view form) {
-  if (isAscii(form)) return asciiDouble(form);
-  static const Regex& pattern = Regex::shared(LEXICAL_DOUBLE_PATTERN);
-  return pattern.matchesEntirely(form);
-}
+bool lexicalFormIsDouble(std::string_view form) { return xsdvalue::isDoubleForm(form); }
 
 bool lexicalFormIsXSDDate(std::string_view form) {
-  static const Regex& pattern = Regex::shared(XSD_DATE_PATTERN);
-  return pattern.matchesEntirely(form);
+  return xsdvalue::parseDate(form, xsdvalue::DateKind::Date).has_value();
 }
 
 BRVDateComponents dateComponentsOfLexicalForm(std::string_view form) {
@@ -129,14 +77,8 @@ double readLexicalDouble(std::string_view form, size_t* consumed) {
   if (equalsIgnoringCase(form, i, "infinity"))
     return finish(negative ? -HUGE_VAL : HUGE_VAL, i + 8);
   if (equalsIgnoringCase(form, i, "inf")) return finish(negative ? -HUGE_VAL : HUGE_VAL, i + 3);
-  size_t end = skipDigits(form, i);
-  size_t digits = end - i;
-  if (end < form.size() && form[end] == '.') {
-    size_t fractionEnd = skipDigits(form, end + 1);
-    digits += fractionEnd - end - 1;
-    end = fractionEnd;
-  }
-  if (digits == 0) return finish(0, 0);
+  size_t end = xsdvalue::decimalEnd(form, i);
+  if (end == std::string_view::npos) return finish(0, 0);
   if (end < form.size() && (form[end] == 'e' || form[end] == 'E')) {
     size_t exponentDigits = skipSign(form, end + 1);
     size_t exponentEnd = skipDigits(form, exponentDigits);
@@ -202,5 +144,5 @@ bool isArgumentCompatibileWith(BRVAnyObject receiver, BRVAnyObject argument) {
 }
 
 bool effectiveBooleanValueWithError(BRVAnyObject object, Error* error) {
-  return object.literal() && object.literal()->effectiveBooleanValueWithError(error);
+  return object.term() && object.term()->effectiveBooleanValueWithError(error);
 }

@@ -24,49 +24,55 @@ inline constexpr std::string_view INTEGER_PATTERN =
 // The datatypes of the double family, matched at the start of a datatype IRI.
 inline constexpr std::string_view DOUBLE_PATTERN =
     "http://www.w3.org/2001/XMLSchema#(decimal|double|float)";
-// xsd:date lexical forms; the groups are sign, year, month, day and time zone.
+// The parts of xsd:date lexical forms; the groups are sign, year, month, day and time zone.
 inline constexpr std::string_view XSD_DATE_PATTERN =
     "(-?)(\\d\\d\\d\\d)-(\\d\\d)-(\\d\\d)((([+]|-)\\d\\d:\\d\\d)|Z)?";
-inline constexpr std::string_view LEXICAL_INTEGER_PATTERN = "([+]|-)?\\d+";
-inline constexpr std::string_view LEXICAL_DECIMAL_PATTERN = "([+]|-)?\\d+([.]\\d+)?";
+// The lexical spaces of XML Schema's numbers (ASCII digits only).
+inline constexpr std::string_view LEXICAL_INTEGER_PATTERN = "[+-]?[0-9]+";
+inline constexpr std::string_view LEXICAL_DECIMAL_PATTERN = "[+-]?([0-9]+([.][0-9]*)?|[.][0-9]+)";
 inline constexpr std::string_view LEXICAL_DOUBLE_PATTERN =
-    "([+]|-)?\\d+([.]\\d+([eE]([+]|-)?\\d+)?)?";
+    "[+-]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][+-]?[0-9]+)?|[+-]?INF|NaN";
 
-// Any object or none, seen through its literal (null when it is not one). Lets one function
+// Any object or none, seen through its literal and its term (null when it is not one). Lets one function
 // take raw pointers, shared pointers and null alike.
 class BRVAnyObject {
  public:
   BRVAnyObject(std::nullptr_t) {}
-  BRVAnyObject(const BRVLiteral* literal) : literal_(literal) {}
+  BRVAnyObject(const BRVLiteral* literal);
   BRVAnyObject(const BRVTerm* term);
   BRVAnyObject(const BRVObject* object);
   template <typename T>
   BRVAnyObject(const std::shared_ptr<T>& object) : BRVAnyObject(object.get()) {}
 
   const BRVLiteral* literal() const { return literal_; }
+  // The object as a term, or null.
+  const BRVTerm* term() const { return term_; }
 
  private:
   const BRVLiteral* literal_ = nullptr;
+  const BRVTerm* term_ = nullptr;
 };
 
 // Kind tests by datatype. The family tests look at the start of the datatype only.
 bool isIntegerLiteral(BRVAnyObject object);
 bool isDoubleLiteral(BRVAnyObject object);
 bool isNumericLiteral(BRVAnyObject object);
-// No language tag, and no datatype or exactly xsd:string.
+// No language tag and no datatype (a literal typed xsd:string is built as one).
 bool isSimpleLiteral(BRVAnyObject object);
 
-// Lexical checks. ICU's \d takes any Unicode decimal digit, while the values below read
-// ASCII digits only.
+// Lexical checks: the form lies in the lexical space of its XML Schema datatype (for dates
+// also the calendar and the time-zone range are checked).
 bool isValidLexicalInteger(BRVAnyObject object);
 bool isValidLexicalDouble(BRVAnyObject object);
 bool isValidXSDDate(BRVAnyObject object);
 
-// The leading integer of an integer-family form (saturating at the 64-bit limits); for
-// exactly xsd:decimal, xsd:double and xsd:float the double value truncated; else 0.
+// The leading integer of an integer-family form (saturating at the 64-bit limits: the order
+// and value equality compare the digits exactly); for xsd:decimal the whole number it holds,
+// or the double value truncated; for xsd:double and xsd:float the double value truncated;
+// else 0.
 int64_t integerValue(BRVAnyObject object);
-// The form read as a number for exactly xsd:decimal, xsd:double and xsd:float; the integer
-// value for the integer family; else 0.
+// The form read as a number for xsd:decimal, xsd:double and xsd:float (a float rounded to its
+// 32-bit value); the nearest double for the integer family; else 0.
 double doubleValue(BRVAnyObject object);
 
 // The parts of the first xsd:date match in a lexical form. A form with no match gives five
@@ -88,9 +94,10 @@ std::optional<BRVDateComponents> xsdDateComponents(BRVAnyObject object);
 // the same language tag, or a tagged receiver with a simple argument.
 bool isArgumentCompatibileWith(BRVAnyObject receiver, BRVAnyObject argument);
 
-// The effective boolean value. A literal of a type that has none gives false and fills
-// `error` ("us.ombrel.brevane.ebv", code 1, "EBV TypeError"); anything that is not a literal
-// gives false and leaves `error` alone.
+// The effective boolean value. A boolean or numeric literal whose form is not valid for its
+// type gives false. A literal of a type that has none, and any other term (IRI, blank node,
+// variable), gives false and fills `error` ("us.ombrel.brevane.ebv", code 1, "EBV TypeError");
+// an object that is not a term, or none, gives false and leaves `error` alone.
 bool effectiveBooleanValueWithError(BRVAnyObject object, Error* error);
 
 inline constexpr const char* kBRVEBVErrorDomain = "us.ombrel.brevane.ebv";

@@ -8,7 +8,11 @@ std::shared_ptr<const BRVVariable> BRVVariable::initWithValue(std::string name) 
 
 BRVVariable::BRVVariable(std::string name) : BRVTerm(std::move(name)) {}
 
-std::string BRVVariable::makeDescription() const { return "?" + value(); }
+std::string BRVVariable::makeDescription() const {
+  std::string out = "?";
+  appendEscapedPrintedPart(out, value());
+  return out;
+}
 
 int64_t BRVVariable::compare(const BRVTerm* other) const { return compareTermKinds(*this, other); }
 

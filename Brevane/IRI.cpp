@@ -123,7 +123,7 @@ struct Fragments {
   std::string h16 = "[A-Fa-f0-9]{1,4}";
   std::string ls32 = "(?:" + h16 + ":" + h16 + "|" + ipv4address + ")";
   std::string ipv6address = ipv6();
-  std::string ipvFuture = "(?:v[A-Fa-f0-9]{1,}[.](?:(?:[-A-Za-z0-9._~])|(?:[!$&'()*+,;=])|:){1,})";
+  std::string ipvFuture = "(?:[vV][A-Fa-f0-9]{1,}[.](?:(?:[-A-Za-z0-9._~])|(?:[!$&'()*+,;=])|:){1,})";
 
   // The nine forms of RFC 3986 section 3.2.2, in the standard's order.
   std::string ipv6() const {
@@ -193,9 +193,11 @@ class Cursor {
   // Records an error whose message is `format` filled with the rest (when it has a "%@").
   void fail(long code, std::string_view format, bool withRest,
             Error::UserInfo extra = Error::UserInfo::object()) {
-    std::string message = withRest ? stringWithFormat(format, rest()) : std::string(format);
-    std::string masked =
-        withRest ? stringWithFormat(format, maskedSuffix(text, offset)) : std::string(format);
+    // A long rest is quoted by its start only: a megabyte IRI makes no megabyte message.
+    std::string message =
+        withRest ? stringWithFormat(format, quotedPrefix(rest())) : std::string(format);
+    std::string masked = withRest ? stringWithFormat(format, quotedPrefix(maskedSuffix(text, offset)))
+                                  : std::string(format);
     failure = Failure{Error(IRI::kErrorDomain, code, std::move(message), std::move(extra)),
                       std::move(masked)};
   }
@@ -301,6 +303,7 @@ std::optional<IRIComponents> iauthority(Cursor& c) {
     c.offset += 1;
     std::string digits = c.take(*length - 1);
     if (*length > 1) authority.port = std::move(digits);
+    else authority.emptyPort = true;
   }
   IRIComponents out;
   out.authority = std::move(authority);
@@ -467,6 +470,7 @@ class AsciiParser {
         size_t d = i + 1;
         while (d < n_ && (kClasses[uint8_t(s_[d])] & kDigit)) ++d;
         if (d > i + 1) authority.port = std::string(s_.substr(i + 1, d - i - 1));
+        else authority.emptyPort = true;
         i = d;
       }
       out.authority = std::move(authority);
@@ -792,6 +796,7 @@ std::string IRI::textFromComponents(const IRIComponents& c) {
     if (c.authority->user) size += c.authority->user->size() + 1;
     if (c.authority->host) size += c.authority->host->size();
     if (c.authority->port) size += c.authority->port->size() + 1;
+    if (c.authority->emptyPort) size += 1;
   }
   if (c.path) size += c.path->size();
   if (c.query) size += c.query->size() + 1;
@@ -812,6 +817,8 @@ std::string IRI::textFromComponents(const IRIComponents& c) {
     if (c.authority->port) {
       text += ':';
       text += *c.authority->port;
+    } else if (c.authority->emptyPort) {
+      text += ':';
     }
   }
   if (c.path) text += *c.path;

@@ -15,6 +15,9 @@ struct IRIAuthority {
   std::optional<std::string> user;  // the text before "@", a ":" and the password included
   std::optional<std::string> host;  // an IP literal keeps its brackets; may be empty
   std::optional<std::string> port;  // the digits after ":", only when there is at least one
+  // A ":" without digits: no port, but the text keeps the colon, so that resolving against a
+  // base copies the authority as written.
+  bool emptyPort = false;
 
   bool operator==(const IRIAuthority&) const = default;
 };

@@ -30,3 +30,8 @@ void appendUtf8(std::string& out, char32_t codePoint);
 
 bool startsWith(std::string_view text, std::string_view prefix);
 bool endsWith(std::string_view text, std::string_view suffix);
+
+// A long text for an error message or a log line: at most `limit` bytes of it, cut at a
+// character boundary, followed by "..."; a short text unchanged.
+inline constexpr size_t kQuotedTextLimit = 256;
+std::string quotedPrefix(std::string_view text, size_t limit = kQuotedTextLimit);

@@ -54,6 +54,29 @@ void BM_SortMixedTerms(benchmark::State& state) {
 }
 BENCHMARK(BM_SortMixedTerms)->Arg(100000);
 
+// Decimals compare by their digits and date-times by their time line.
+void BM_SortDecimalsAndDateTimes(benchmark::State& state) {
+  std::mt19937 random(2);
+  std::vector<BRVTermPtr> terms;
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    int64_t n = int64_t(random() % 1000000);
+    if (i % 2) {
+      terms.push_back(BRVLiteral::initWithValueDatatype(
+          formatInteger(n / 1000) + "." + formatInteger(n % 1000), xsd::decimal));
+    } else {
+      std::string day = formatInteger(10 + n % 18), hour = formatInteger(10 + n % 13);
+      terms.push_back(BRVLiteral::initWithValueDatatype("2002-10-" + day + "T" + hour + ":00:00Z",
+                                                        xsd::dateTime));
+    }
+  }
+  for (auto _ : state) {
+    auto sorted = terms;
+    std::stable_sort(sorted.begin(), sorted.end(), BRVTermLess());
+    benchmark::DoNotOptimize(sorted.data());
+  }
+}
+BENCHMARK(BM_SortDecimalsAndDateTimes)->Arg(100000);
+
 }  // namespace
 
 BENCHMARK_MAIN();

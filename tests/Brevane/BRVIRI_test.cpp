@@ -12,6 +12,7 @@
 
 #include "Brevane/IRI.h"
 #include "Platform/Log.h"
+#include "Platform/Text.h"
 
 namespace {
 
@@ -90,6 +91,26 @@ TEST(BRVIRI, LogLinesNeverShowThePassword) {
                                  "failed to create IRI: <http://u:***@h/a b> with base <http://user:***@h/dir/>"}));
   // Values are identities, not log lines: a resolved term keeps the user information whole.
   EXPECT_EQ(BRVIRI::initWithValue("g", base)->value(), "http://user:pw@h/dir/g");
+}
+
+TEST(BRVIRI, LongTextsAreQuotedByTheirStart) {
+  // 1.5 MB after the point of failure, with a two-byte character across the cut.
+  std::string tail = "x" + std::string(253, 'y') + "\xC3\xA9" + std::string(1500000, 'z');
+  IRITerm base = BRVIRI::initWithValue("x:/a/" + tail);
+  ASSERT_TRUE(base->iri());
+  LogCapture capture;
+  EXPECT_EQ(BRVIRI::initWithValue("a " + tail, base), nullptr);
+  ASSERT_EQ(capture.lines().size(), 2u);
+  for (const std::string& line : capture.lines()) {
+    EXPECT_LT(line.size(), 1000u);
+    EXPECT_TRUE(isValidUtf8(line));
+  }
+  std::string quotedRest = " " + tail.substr(0, 254) + "...";
+  EXPECT_EQ(capture.lines()[0], "IRI initialization error: Unexpected content at end of IRI: " + quotedRest);
+  EXPECT_TRUE(startsWith(capture.lines()[1], "failed to create IRI: <a xyyy"));
+  Error error;
+  EXPECT_FALSE(IRI::initWithValue("a " + tail, nullptr, &error));
+  EXPECT_EQ(error.description(), "Unexpected content at end of IRI: " + quotedRest);
 }
 
 TEST(BRVIRI, AFailedParseIsNotRemembered) {

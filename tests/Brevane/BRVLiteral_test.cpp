@@ -106,14 +106,15 @@ TEST(BRVLiteral, FactoriesAndSharedBooleans) {
   EXPECT_EQ(seen[0], seen[1]);
 }
 
-TEST(BRVLiteral, BooleanValueOnlyForTheExactForm) {
+TEST(BRVLiteral, BooleanValueOfTheValidForms) {
   struct Case {
     LiteralPtr literal;
     bool expected;
   } cases[] = {
-      {typed("true", "boolean"), true}, {typed("1", "boolean"), false},
-      {typed("TRUE", "boolean"), false}, {typed("false", "boolean"), false},
-      {plain("true"), false},           {typed("true", "string"), false},
+      {typed("true", "boolean"), true},  {typed("1", "boolean"), true},
+      {typed("false", "boolean"), false}, {typed("0", "boolean"), false},
+      {typed("TRUE", "boolean"), false}, {typed(" true", "boolean"), false},
+      {plain("true"), false},            {typed("true", "string"), false},
   };
   for (const auto& c : cases) EXPECT_EQ(c.literal->booleanValue(), c.expected) << c.literal->description();
 }
@@ -137,7 +138,7 @@ TEST(BRVLiteral, EqualityAgainstValueEquality) {
     bool equal, valueEqual;
   } cases[] = {
       {typed("1", "integer"), typed("1.0", "decimal"), false, true},
-      {plain("1"), typed("1", "string"), false, false},
+      {plain("1"), typed("1", "string"), true, true},  // one term
       {typed("01", "integer"), typed("1", "integer"), false, true},
       {typed("1", "integer"), typed("1.0E0", "double"), false, true},
       {typed("1", "int"), typed("1", "integer"), false, true},
@@ -154,7 +155,9 @@ TEST(BRVLiteral, EqualityAgainstValueEquality) {
       {typed("2013-02-28", "date"), typed("2013-02-28", "date"), true, true},
       {typed("2013-02-28", "date"), typed("2013-02-28Z", "date"), false, false},
       {typed("x", "date"), typed("y", "date"), false, false},
-      {typed("1", "boolean"), typed("true", "boolean"), false, false},
+      {typed("1", "boolean"), typed("true", "boolean"), false, true},
+      {typed("0", "boolean"), typed("false", "boolean"), false, true},
+      {typed("1", "boolean"), typed("1", "integer"), false, false},
       {plain("x:a"), BRVIRI::initWithValue("x:a"), false, false},
   };
   for (const auto& c : cases) {
@@ -177,9 +180,9 @@ TEST(BRVLiteral, Order) {
   } cases[] = {
       // Plain literals by form, and before every typed or tagged literal.
       {plain("a"), plain("b"), -1},
-      {plain("z"), typed("a", "string"), -1},
+      {plain("z"), typed("a", "string"), 1},  // one kind of literal: by form
       {plain("z"), tagged("a", "en"), -1},
-      {typed("a", "string"), plain("z"), 1},
+      {typed("a", "string"), plain("z"), -1},
       // Numbers by value, across the numeric types.
       {typed("10", "integer"), typed("9", "integer"), 1},
       {typed("9", "integer"), typed("10", "integer"), -1},
@@ -195,7 +198,8 @@ TEST(BRVLiteral, Order) {
       {typed("NaN", "double"), typed("NaN", "float"), 0},
       // The numbers rank at the place of xsd:decimal among datatypes.
       {typed("5", "integer"), typed("2013-02-28", "date"), 1},      // #date < #decimal
-      {typed("5", "integer"), typed("x", "string"), -1},            // #decimal < #string
+      {typed("5", "integer"), typed("x", "token"), -1},             // #decimal < #token
+      {typed("5", "integer"), typed("x", "string"), 1},             // simple literals first
       {typed("5", "double"), typed("true", "boolean"), 1},          // #boolean < #decimal
       {typed("5", "integer"), BRVLiteral::initWithValueDatatype("5", "x:t"), -1},  // h < x
       {tagged("a", "en"), typed("1", "integer"), -1},  // "http://www.w3.org/1999..." first
@@ -225,6 +229,115 @@ TEST(BRVLiteral, Order) {
   EXPECT_EQ(BRVVariable::initWithValue("a")->compare(BRVVariable::initWithValue("b").get(), true), 1);
 }
 
+// Values as XML Schema defines them: exact integers and decimals, floats as 32-bit values,
+// booleans, dates and times on the time line. Equality promotes as the operators do, while
+// the order is exact, so that it stays a strict weak order.
+TEST(BRVLiteral, ValuesFollowXMLSchema) {
+  struct Case {
+    LiteralPtr a, b;
+    bool valueEqual;
+    int64_t order;
+  } cases[] = {
+      // Numeric forms with exponents without fraction, without digits on one side, special values.
+      {typed("1E0", "double"), typed("1", "integer"), true, 0},
+      {typed("1e3", "double"), typed("1000", "integer"), true, 0},
+      {typed(".5", "double"), typed("0.5", "decimal"), true, 0},
+      {typed("5.", "float"), typed("5", "integer"), true, 0},
+      {typed(".5", "decimal"), typed("5.", "decimal"), false, -1},
+      {typed("INF", "double"), typed("1E308", "double"), false, 1},
+      {typed("-INF", "float"), typed("-1", "integer"), false, -1},
+      // Promoted to a float, 10^41 becomes INF; exactly it is below.
+      {typed("INF", "float"), typed("100000000000000000000000000000000000000000", "integer"), true, 1},
+      {typed("NaN", "double"), typed("NaN", "float"), false, 0},
+      // Unbounded integers, exact decimals.
+      {typed("9223372036854775807", "integer"), typed("9223372036854775808", "integer"), false, -1},
+      {typed("9223372036854775808", "integer"), typed("100000000000000000000", "integer"), false, -1},
+      {typed("100000000000000000000", "integer"), typed("100000000000000000000.0", "decimal"), true, 0},
+      {typed("-100000000000000000000", "integer"), typed("-99999999999999999999", "integer"), false, -1},
+      {typed("0.1", "decimal"), typed("0.1000000000000000055511151231257827", "decimal"), false, -1},
+      {typed("-0.1", "decimal"), typed("-0.10", "decimal"), true, 0},
+      // A decimal meets a double as a double; the order sees 0.1 below the double nearest it.
+      {typed("0.1", "decimal"), typed("0.1", "double"), true, -1},
+      {typed("0.5", "decimal"), typed("0.5", "double"), true, 0},
+      {typed("9007199254740993", "integer"), typed("9007199254740992", "double"), true, 1},
+      // A float is a 32-bit value, also against a double.
+      {typed("0.1", "float"), typed("0.1", "double"), false, 1},
+      {typed("0.5", "float"), typed("0.5", "double"), true, 0},
+      {typed("16777217", "integer"), typed("16777216", "float"), true, 1},
+      // Ill-typed forms are no numbers.
+      {typed("12abc", "integer"), typed("12", "integer"), false, 1},
+      {typed("12abc", "integer"), typed("12", "double"), false, 1},
+      {typed("1.5E3", "decimal"), typed("1500", "integer"), false, 1},
+      // Booleans.
+      {typed("1", "boolean"), typed("true", "boolean"), true, 0},
+      {typed("0", "boolean"), typed("true", "boolean"), false, -1},
+      {typed("yes", "boolean"), typed("true", "boolean"), false, 1},
+      // Dates, date-times and times.
+      {typed("2002-10-10Z", "date"), typed("2002-10-10+00:00", "date"), true, 0},
+      {typed("2002-10-10-05:00", "date"), typed("2002-10-10Z", "date"), false, 1},
+      {typed("2002-10-10T12:00:00-05:00", "dateTime"), typed("2002-10-10T17:00:00Z", "dateTime"), true, 0},
+      {typed("2002-10-10T24:00:00Z", "dateTime"), typed("2002-10-11T00:00:00Z", "dateTime"), true, 0},
+      {typed("2002-10-10T12:00:00.5Z", "dateTime"), typed("2002-10-10T12:00:00.45Z", "dateTime"), false, 1},
+      {typed("12:00:00Z", "time"), typed("12:00:00.000Z", "time"), true, 0},
+      {typed("23:00:00-05:00", "time"), typed("04:00:00Z", "time"), false, 1},  // the next day
+      {typed("-0044-03-15", "date"), typed("-0043-03-15", "date"), false, -1},
+      {typed("-1000-01-01", "date"), typed("0001-01-01", "date"), false, -1},
+      {typed("10000-01-01", "date"), typed("9999-12-31", "date"), false, 1},
+      // With a time zone against without: determinate beyond 14 hours; else not equal, and
+      // the order reads the one without as UTC.
+      {typed("2002-10-10T12:00:00Z", "dateTime"), typed("2002-10-11T03:00:00", "dateTime"), false, -1},
+      {typed("2002-10-10T12:00:00Z", "dateTime"), typed("2002-10-10T12:00:00", "dateTime"), false, 0},
+      {typed("2002-10-10T12:00:00Z", "dateTime"), typed("2002-10-10T13:00:00", "dateTime"), false, -1},
+      // Different date types are different values.
+      {typed("2002-10-10", "date"), typed("2002-10-10T00:00:00", "dateTime"), false, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.a->description() + " " + c.b->description());
+    EXPECT_EQ(c.a->isValueEqual(c.b.get()), c.valueEqual);
+    EXPECT_EQ(c.b->isValueEqual(c.a.get()), c.valueEqual);
+    EXPECT_EQ(c.a->compare(c.b.get()), c.order);
+    EXPECT_EQ(c.b->compare(c.a.get()), -c.order);
+  }
+}
+
+TEST(BRVLiteral, DecimalFactoryRefusesNonFiniteValues) {
+  EXPECT_EQ(BRVLiteral::decimalLiteralWithValue(std::numeric_limits<double>::quiet_NaN()), nullptr);
+  EXPECT_EQ(BRVLiteral::decimalLiteralWithValue(HUGE_VAL), nullptr);
+  EXPECT_EQ(BRVLiteral::decimalLiteralWithValue(-HUGE_VAL), nullptr);
+  ASSERT_NE(BRVLiteral::decimalLiteralWithValue(1.5), nullptr);
+  EXPECT_EQ(BRVLiteral::decimalLiteralWithValue(1.5)->value(), "1.500000");
+}
+
+TEST(BRVLiteral, SimpleLiteralsAndXSDStringAreOneTerm) {
+  LiteralPtr simple = plain("chat");
+  LiteralPtr typedString = typed("chat", "string");
+  LiteralPtr fromConstructor =
+      std::make_shared<const BRVLiteral>("chat", std::nullopt, X("string"));
+  for (const LiteralPtr& literal : {typedString, fromConstructor}) {
+    EXPECT_TRUE(literal->isEqual(*simple));
+    EXPECT_EQ(literal->hash(), simple->hash());
+    EXPECT_EQ(literal->compare(simple.get()), 0);
+    EXPECT_EQ(compareTermsTotally(literal.get(), simple.get()), 0);
+    EXPECT_EQ(literal->description(), "\"chat\"");
+    EXPECT_EQ(literal->datatype(), nullptr);
+    EXPECT_TRUE(literal->isSimpleLiteral());
+  }
+  EXPECT_EQ(BRVLiteral::initWithValueDatatype("chat", X("string"), true)->description(), "\"chat\"");
+}
+
+TEST(BRVLiteral, ConstructorNormalisesLikeTheFactories) {
+  auto built = std::make_shared<const BRVLiteral>("chat", std::string("FR"), std::nullopt);
+  auto made = tagged("chat", "fr");
+  ASSERT_NE(built->language(), nullptr);
+  EXPECT_EQ(*built->language(), "fr");
+  ASSERT_NE(built->datatype(), nullptr);
+  EXPECT_EQ(*built->datatype(), rdf::langString);
+  EXPECT_TRUE(built->isEqual(*made));
+  EXPECT_EQ(built->compare(made.get()), 0);
+  EXPECT_EQ(compareTermsTotally(built.get(), made.get()), 0);
+  EXPECT_EQ(built->description(), made->description());
+}
+
 TEST(BRVLiteral, InvalidDatesAreLoggedWhenCompared) {
   struct Case {
     LiteralPtr a, b;
@@ -250,10 +363,26 @@ TEST(BRVLiteral, Comparability) {
     BRVTermPtr a, b;
     bool expected;
   } cases[] = {
-      {typed("a", "string"), typed("b", "string"), false},
+      {typed("a", "string"), typed("b", "string"), true},  // simple literals
       {typed("a", "string"), typed("a", "string"), true},
+      {typed("a", "token"), typed("b", "token"), false},
       {typed("2013-02-28", "date"), typed("2014-01-01", "date"), true},
-      {typed("x", "dateTime"), typed("y", "dateTime"), true},
+      {typed("x", "dateTime"), typed("y", "dateTime"), false},  // not valid forms
+      {typed("x", "dateTime"), typed("x", "dateTime"), true},
+      {typed("1", "boolean"), typed("true", "boolean"), true},
+      {typed("yes", "boolean"), typed("true", "boolean"), false},
+      {typed("1E0", "double"), typed("1", "integer"), true},
+      {typed(".5", "decimal"), typed("5.", "decimal"), true},
+      {typed("12abc", "integer"), typed("12", "integer"), false},
+      // A value with a time zone against one without: only beyond 14 hours.
+      {typed("2002-10-10T12:00:00Z", "dateTime"), typed("2002-10-10T12:00:00", "dateTime"), false},
+      {typed("2002-10-10T12:00:00Z", "dateTime"), typed("2002-10-11T02:00:00", "dateTime"), false},
+      {typed("2002-10-10T12:00:00Z", "dateTime"), typed("2002-10-11T02:00:01", "dateTime"), true},
+      {typed("2002-10-10T12:00:00Z", "dateTime"), typed("2002-10-09T21:59:59", "dateTime"), true},
+      {typed("2002-10-10Z", "date"), typed("2002-10-10", "date"), false},
+      {typed("2002-10-10Z", "date"), typed("2002-10-12", "date"), true},
+      {typed("12:00:00Z", "time"), typed("12:00:00", "time"), false},
+      {typed("2002-10-10", "date"), typed("2002-10-10T00:00:00", "dateTime"), false},
       {typed("x", "integer"), typed("1", "integer"), false},
       // Both forms count: the answer does not depend on the order of the operands.
       {typed("1", "integer"), typed("x", "integer"), false},
@@ -262,7 +391,7 @@ TEST(BRVLiteral, Comparability) {
       {typed("1", "integer"), typed("1.5E3", "double"), true},
       {typed("+1", "int"), typed("-2.5", "decimal"), true},
       {plain("a"), plain("b"), true},
-      {plain("a"), typed("a", "string"), false},
+      {plain("a"), typed("a", "string"), true},
       {typed("1", "integer"), typed("1", "string"), false},
       {tagged("a", "en"), tagged("a", "fr"), true},
       {tagged("a", "en"), tagged("b", "en"), false},
@@ -288,10 +417,16 @@ TEST(BRVLiteral, NumericPromotion) {
       {"integer", "double", "double"},   {"double", "integer", "double"},
       {"float", "decimal", "float"},     {"int", "decimal", "decimal"},
       {"short", "long", "integer"},      {"integer", "integer", "integer"},
+      {"decimal", "double", "double"},   {"double", "decimal", "double"},
+      {"decimal", "float", "float"},     {"double", "float", "double"},
       {"boolean", "token", nullptr},     {"date", "integer", nullptr},
-      {"integer", "dateTime", nullptr},  {"string", "int", "integer"},
-      {nullptr, "double", nullptr},      {"double", nullptr, "double"},
-      {"short", nullptr, "integer"},     {nullptr, nullptr, nullptr},
+      {"integer", "dateTime", nullptr},  {"date", "double", nullptr},
+      // Only two numeric types have a result, in either order.
+      {"string", "int", nullptr},        {"int", "string", nullptr},
+      {"boolean", "integer", nullptr},   {"integer", "boolean", nullptr},
+      {"string", "string", nullptr},     {"boolean", "boolean", nullptr},
+      {nullptr, "double", nullptr},      {"double", nullptr, nullptr},
+      {"short", nullptr, nullptr},       {nullptr, nullptr, nullptr},
   };
   for (const auto& c : cases) {
     std::optional<std::string> t1, t2;
@@ -361,7 +496,9 @@ TEST(BRVLiteral, CanonicalForms) {
       {"-INF", "double", "-INF"},
       {"3E2", "double", "3.000000E+02"},
       {".5", "float", "5.000000E-01"},
-      {"nan", "double", "NaN"},
+      {"nan", "double", "nan"},  // not an xsd:double form
+      {"0.1", "float", "1.000000E-01"},
+      {"16777217", "float", "1.6777216E+07"},  // the nearest float, shortest form
       {"abc", "double", "abc"},
       {"1.5xyz", "double", "1.5xyz"},
       {"0x10", "double", "0x10"},
@@ -376,7 +513,11 @@ TEST(BRVLiteral, CanonicalForms) {
   for (const auto& c : cases) {
     auto literal = BRVLiteral::initWithValueDatatype(c.form, X(c.type), true);
     EXPECT_EQ(literal->value(), c.canonical) << c.form << " " << c.type;
-    EXPECT_EQ(*literal->datatype(), X(c.type));
+    if (std::string_view(c.type) == "string") {
+      EXPECT_EQ(literal->datatype(), nullptr);
+    } else {
+      EXPECT_EQ(*literal->datatype(), X(c.type));
+    }
     EXPECT_EQ(BRVLiteral::initWithValueDatatype(c.form, X(c.type), false)->value(), c.form);
     EXPECT_EQ(BRVLiteral::initWithValueDatatype(c.form, X(c.type))->value(), c.form);
     auto viaCopy = typed(c.form, c.type)->copyWithCanonicalization();

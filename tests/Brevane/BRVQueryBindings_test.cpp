@@ -37,7 +37,9 @@ TEST(BRVQueryBindings, EqualityAndHashFollowTheTerms) {
   BRVQueryBindings c{{"x", BRVLiteral::initWithValueDatatype("1", xsd::string_)}};
   EXPECT_EQ(a, b);
   EXPECT_EQ(a.hash(), b.hash());
-  EXPECT_FALSE(a == c);
+  EXPECT_EQ(a, c);  // a simple literal is the literal typed xsd:string
+  BRVQueryBindings d{{"x", BRVLiteral::initWithValueLanguage("1", "en")}};
+  EXPECT_FALSE(a == d);
   EXPECT_EQ(a.settingObject("y", iri("x:y")).removingObjectForKey("y"), a);
 }
 

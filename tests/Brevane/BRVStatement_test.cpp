@@ -45,6 +45,32 @@ TEST(BRVTriple, NullSubjectYieldsNoTripleAndLogs) {
   EXPECT_TRUE(log.lines().empty());
 }
 
+// Printed forms are the identity of index keys: distinct statements never print alike, also
+// when terms hold the characters that separate or end terms.
+TEST(BRVStatement, DistinctStatementsPrintApart) {
+  auto tagged = [](const char* form, const char* tag) { return BRVLiteral::initWithValueLanguage(form, tag); };
+  auto typed = [](const char* form, const char* type) { return BRVLiteral::initWithValueDatatype(form, type); };
+  std::vector<std::vector<BRVTermPtr>> statements = {
+      {iri("a> <b"), iri("c"), iri("d")},
+      {iri("a"), iri("b> <c"), iri("d")},
+      {blank("a _:b"), iri("c"), iri("d")},
+      {blank("a"), blank("b"), iri("c")},
+      {iri("s"), iri("p"), tagged("x", "en <g>")},
+      {iri("s"), iri("p"), tagged("x", "en"), iri("g")},
+      {iri("s"), iri("p"), typed("x", "t> <g")},
+      {iri("s"), iri("p"), typed("x", "t"), iri("g")},
+      {var("a ?b"), iri("c"), iri("d")},
+      {var("a"), var("b"), iri("c")},
+  };
+  std::unordered_set<std::string> printed;
+  for (const auto& terms : statements) {
+    BRVStatementPtr statement =
+        terms.size() == 4 ? BRVStatementPtr(quad(terms[0], terms[1], terms[2], terms[3]))
+                          : BRVStatementPtr(triple(terms[0], terms[1], terms[2]));
+    EXPECT_TRUE(printed.insert(statement->description()).second) << statement->description();
+  }
+}
+
 TEST(BRVTriple, ConversionsBetweenTriplesAndQuads) {
   auto q = quad(iri("x:s"), iri("x:p"), blank("b1"), iri("x:g"));
   auto t = BRVTriple::tripleFromQuad(*q);

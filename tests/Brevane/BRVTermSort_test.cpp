@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "Brevane/BRVBlank.h"
@@ -40,6 +41,23 @@ std::vector<BRVTermPtr> mixedTerms() {
   typed("9223372036854775807", "long");
   typed("1.0E300", "double");
   typed("1", "decimalish");  // numeric by the start of its datatype
+  // Exact numbers beyond doubles and the 64-bit range, and floats as 32-bit values.
+  for (const char* exact : {"9223372036854775808", "100000000000000000000", "-100000000000000000001",
+                            "0.1", "0.1000000000000000055511151231257827", ".5", "5."}) {
+    typed(exact, "integer");
+    typed(exact, "decimal");
+  }
+  for (const char* binary : {"0.1", "1E0", "1e20", ".5", "5.", "+INF", "1.0000000000000002"}) {
+    typed(binary, "float");
+    typed(binary, "double");
+  }
+  for (const char* dateTime : {"2002-10-10T12:00:00-05:00", "2002-10-10T17:00:00Z", "2002-10-10T17:00:00",
+                               "2002-10-11T06:00:00", "2002-10-10T24:00:00Z", "-0044-03-15T00:00:00"})
+    typed(dateTime, "dateTime");
+  for (const char* time : {"12:00:00Z", "12:00:00.000Z", "12:00:00", "23:30:00-05:00", "00:00:00.5"})
+    typed(time, "time");
+  for (const char* date : {"2002-10-10Z", "2002-10-10+00:00", "2002-10-10", "2002-13-40", "12345-01-01"})
+    typed(date, "date");
   for (const char* date : {"2013-02-28", "2013-02-28Z", "2013-2-28", "-0044-03-15", "someday"}) {
     typed(date, "date");
     typed(date, "dateTime");
@@ -97,6 +115,33 @@ TEST(BRVTermSort, TheOrderIsAStrictWeakOrder) {
     }
 }
 
+TEST(BRVTermSort, LessIsTotalOverDistinctTerms) {
+  LogCapture log;
+  std::vector<BRVTermPtr> terms = mixedTerms();
+  terms.push_back(BRVLiteral::initWithValueDatatype("1", kXSD + "integer"));
+  terms.push_back(BRVLiteral::initWithValueDatatype("01", kXSD + "integer"));
+  terms.push_back(BRVLiteral::initWithValueDatatype("1.0", kXSD + "decimal"));
+  terms.push_back(BRVLiteral::initWithValueLanguage("chat", "en"));
+  terms.push_back(BRVLiteral::initWithValueLanguage("chat", "fr"));
+  std::vector<BRVTermPtr> distinct;
+  for (const BRVTermPtr& term : terms) {
+    bool seen = false;
+    for (const BRVTermPtr& other : distinct) seen = seen || term->isEqual(*other);
+    if (!seen) distinct.push_back(term);
+  }
+  std::set<BRVTermPtr, BRVTermLess> set(terms.begin(), terms.end());
+  EXPECT_EQ(set.size(), distinct.size());
+  // Sorted, every neighbour strictly follows its predecessor and the term order agrees.
+  std::vector<BRVTermPtr> sorted(set.begin(), set.end());
+  for (size_t i = 0; i + 1 < sorted.size(); ++i) {
+    ASSERT_EQ(compareTermsTotally(sorted[i].get(), sorted[i + 1].get()), -1);
+    ASSERT_EQ(compareTermsTotally(sorted[i + 1].get(), sorted[i].get()), 1);
+    ASSERT_LE(sorted[i]->compare(sorted[i + 1].get()), 0)
+        << sorted[i]->description() << " " << sorted[i + 1]->description();
+  }
+  for (const BRVTermPtr& term : distinct) EXPECT_EQ(compareTermsTotally(term.get(), term->copy().get()), 0);
+}
+
 TEST(BRVTermSort, StableSortGivesANonDecreasingSequence) {
   LogCapture log;
   std::vector<BRVTermPtr> terms = mixedTerms();
@@ -132,13 +177,17 @@ TEST(BRVTermSort, KindsAndGroupsComeInOrder) {
     return term->datatype() ? 3 : 2;
   };
   for (size_t i = 0; i + 1 < terms.size(); ++i) ASSERT_LE(stage(terms[i]), stage(terms[i + 1]));
+  // Forms that are not valid numbers ("abc" as xsd:integer) stay with their datatype.
+  auto number = [](const BRVTermPtr& term) {
+    return term->isLiteral() && static_cast<const BRVLiteral&>(*term).isValidNumber();
+  };
   size_t first = terms.size(), last = 0;
   for (size_t i = 0; i < terms.size(); ++i)
-    if (isNumericLiteral(terms[i])) {
+    if (number(terms[i])) {
       first = std::min(first, i);
       last = i;
     }
-  for (size_t i = first; i <= last; ++i) ASSERT_TRUE(isNumericLiteral(terms[i])) << i;
+  for (size_t i = first; i <= last; ++i) ASSERT_TRUE(number(terms[i])) << i;
   EXPECT_EQ(terms[first]->value(), "NaN");
   EXPECT_TRUE(std::isnan(doubleValue(terms[first])));
   EXPECT_EQ(terms[last]->value(), "INF");

@@ -21,7 +21,7 @@ LiteralPtr typedIRI(const char* form, const std::string& type) {
   return BRVLiteral::initWithValueDatatype(form, type);
 }
 
-// ARABIC-INDIC DIGIT ONE and TWO: decimal digits to ICU's \d, not to the number readers.
+// ARABIC-INDIC DIGIT ONE and TWO: decimal digits to Unicode, not to XML Schema.
 const char* kArabicTwelve = "\xD9\xA1\xD9\xA2";
 
 TEST(BRVTermValues, KindTests) {
@@ -70,7 +70,11 @@ TEST(BRVTermValues, CommonDatatypesAgreeWithThePatterns) {
     EXPECT_EQ(isDoubleLiteral(literal), Regex::shared(DOUBLE_PATTERN).matchesAtStart(type)) << type;
     // A copy answers alike, and keeps its own datatype string.
     auto copy = std::dynamic_pointer_cast<const BRVLiteral>(literal->copy());
-    EXPECT_EQ(*copy->datatype(), type);
+    if (type == xsd::string_) {
+      EXPECT_EQ(copy->datatype(), nullptr);  // built as a simple literal
+    } else {
+      EXPECT_EQ(*copy->datatype(), type);
+    }
     EXPECT_EQ(copy->isNumericLiteral(), literal->isNumericLiteral());
   }
   std::shared_ptr<const BRVLiteral> copy;
@@ -93,24 +97,59 @@ TEST(BRVTermValues, LexicalChecks) {
       {typed("", "integer"), false, false, false},
       {typed(" 12", "integer"), false, false, false},
       {typed("12", "string"), false, false, false},  // not of the integer family
-      {typed(kArabicTwelve, "integer"), true, false, false},
+      {typed(kArabicTwelve, "integer"), false, false, false},  // XML Schema digits are ASCII
       {typed("3.25E-2", "double"), false, true, false},
       {typed("-7", "float"), false, true, false},
-      {typed("3E2", "double"), false, false, false},  // an exponent only after a fraction
+      // The XML Schema forms of doubles and floats.
+      {typed("3E2", "double"), false, true, false},
+      {typed("1E0", "double"), false, true, false},
+      {typed("1e3", "float"), false, true, false},
       {typed("1.0E5", "double"), false, true, false},
       {typed("1.0e+5", "float"), false, true, false},
+      {typed(".5", "double"), false, true, false},
+      {typed("5.", "float"), false, true, false},
+      {typed("-.5e-1", "double"), false, true, false},
+      {typed("INF", "double"), false, true, false},
+      {typed("+INF", "float"), false, true, false},
+      {typed("-INF", "float"), false, true, false},
+      {typed("NaN", "double"), false, true, false},
+      {typed("-NaN", "double"), false, false, false},
+      {typed("inf", "double"), false, false, false},
+      {typed("Infinity", "double"), false, false, false},
       {typed("1.0E", "double"), false, false, false},
+      {typed("E5", "double"), false, false, false},
+      {typed(".", "double"), false, false, false},
+      {typed(".e1", "double"), false, false, false},
+      {typed("0x10", "double"), false, false, false},
+      {typed(" 1", "double"), false, false, false},
+      // Decimals: a point without digits on one side, no exponent.
       {typed("1.5E3", "decimal"), false, false, false},
       {typed("1.5", "decimal"), false, true, false},
-      {typed("1.", "decimal"), false, false, false},
-      {typed(".5", "double"), false, false, false},
-      {typed("INF", "double"), false, false, false},
-      {typed("NaN", "double"), false, false, false},
+      {typed("1.", "decimal"), false, true, false},
+      {typed(".5", "decimal"), false, true, false},
+      {typed("-.5", "decimal"), false, true, false},
+      {typed(".", "decimal"), false, false, false},
+      {typed("INF", "decimal"), false, false, false},
       {typed("1.5", "integer"), false, false, false},
       {typed("2013-02-28", "date"), false, false, true},
       {typed("2013-02-28Z", "date"), false, false, true},
       {typed("-0044-03-15+01:00", "date"), false, false, true},
       {typed("2013-2-28", "date"), false, false, false},
+      // Calendar, clock and time-zone ranges.
+      {typed("2002-13-40", "date"), false, false, false},
+      {typed("2002-00-10", "date"), false, false, false},
+      {typed("2002-02-30", "date"), false, false, false},
+      {typed("2002-02-29", "date"), false, false, false},
+      {typed("2000-02-29", "date"), false, false, true},
+      {typed("1900-02-29", "date"), false, false, false},
+      {typed("0000-01-01", "date"), false, false, true},
+      {typed("12345-01-01", "date"), false, false, true},
+      {typed("02002-01-01", "date"), false, false, false},
+      {typed("2002-10-10+14:00", "date"), false, false, true},
+      {typed("2002-10-10-14:00", "date"), false, false, true},
+      {typed("2002-10-10+14:01", "date"), false, false, false},
+      {typed("2002-10-10+13:60", "date"), false, false, false},
+      {typed("2002-10-10+1:00", "date"), false, false, false},
       {typed("2013-02-28x", "date"), false, false, false},
       {typed("x2013-02-28", "date"), false, false, false},
       {typed("2013-02-28", "dateTime"), false, false, false},
@@ -125,15 +164,45 @@ TEST(BRVTermValues, LexicalChecks) {
 }
 
 TEST(BRVTermValues, LexicalFormsWithOtherScripts) {
-  // Non-ASCII forms go through ICU, where \d takes every Unicode decimal digit.
+  // XML Schema's digits are 0 to 9: other Unicode decimal digits make no valid form.
   std::string arabicDecimal = std::string(kArabicTwelve) + "." + kArabicTwelve;
-  EXPECT_TRUE(lexicalFormIsInteger(kArabicTwelve));
-  EXPECT_TRUE(lexicalFormIsDecimal(arabicDecimal));
-  EXPECT_TRUE(lexicalFormIsDouble(arabicDecimal + "E" + kArabicTwelve));
-  EXPECT_FALSE(lexicalFormIsInteger(std::string(kArabicTwelve) + "\xC3\xA9"));
+  EXPECT_FALSE(lexicalFormIsInteger(kArabicTwelve));
+  EXPECT_FALSE(lexicalFormIsDecimal(arabicDecimal));
+  EXPECT_FALSE(lexicalFormIsDouble(arabicDecimal + "E" + kArabicTwelve));
   EXPECT_FALSE(lexicalFormIsDecimal("\xC3\xA9"));
-  // The date pattern too.
-  EXPECT_TRUE(lexicalFormIsXSDDate("\xD9\xA2\xD9\xA0\xD9\xA1\xD9\xA3-02-28"));
+  EXPECT_FALSE(lexicalFormIsXSDDate("\xD9\xA2\xD9\xA0\xD9\xA1\xD9\xA3-02-28"));
+}
+
+TEST(BRVTermValues, TimesAndDateTimesAreChecked) {
+  struct Case {
+    const char* form;
+    const char* type;
+    bool valid;
+  } cases[] = {
+      {"2002-10-10T12:00:00", "dateTime", true},
+      {"2002-10-10T12:00:00.125-05:00", "dateTime", true},
+      {"2002-10-10T24:00:00", "dateTime", true},
+      {"2002-10-10T24:00:00.0Z", "dateTime", true},
+      {"2002-10-10T24:00:01", "dateTime", false},
+      {"2002-10-10T25:00:00", "dateTime", false},
+      {"2002-10-10T12:60:00", "dateTime", false},
+      {"2002-10-10T12:00:60", "dateTime", false},
+      {"2002-10-10T12:00:00.", "dateTime", false},
+      {"2002-10-10T12:00", "dateTime", false},
+      {"2002-10-10", "dateTime", false},
+      {"2002-02-30T12:00:00", "dateTime", false},
+      {"12:00:00Z", "time", true},
+      {"12:00:00.000Z", "time", true},
+      {"24:00:00", "time", true},
+      {"12:00:00+14:01", "time", false},
+      {"2002-10-10T12:00:00", "time", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.form) + " " + c.type);
+    // Valid values sort before the forms that are not ("0" is none, and the least form).
+    auto literal = typed(c.form, c.type);
+    EXPECT_EQ(literal->compare(typed("0", c.type).get()), c.valid ? -1 : 1);
+  }
 }
 
 TEST(BRVTermValues, IntegerValue) {
@@ -157,7 +226,7 @@ TEST(BRVTermValues, IntegerValue) {
       {typed("5", "decimalPlus"), 0},  // of the family, but not exactly a known type
       {plain("5"), 0},
       {tagged("5", "en"), 0},
-      {typed(kArabicTwelve, "integer"), 0},  // passes \d, but only ASCII digits are read
+      {typed(kArabicTwelve, "integer"), 0},  // only ASCII digits are read
   };
   for (const auto& c : cases) EXPECT_EQ(integerValue(c.literal), c.expected) << c.literal->description();
 }
@@ -250,7 +319,23 @@ TEST(BRVTermValues, EffectiveBooleanValue) {
       {typed("false", "string"), true, false},
       {typed("true", "boolean"), true, false},
       {typed("false", "boolean"), false, false},
-      {typed("1", "boolean"), false, false},
+      {typed("1", "boolean"), true, false},
+      {typed("0", "boolean"), false, false},
+      // Booleans and numbers whose form is not valid for their type are false.
+      {typed("TRUE", "boolean"), false, false},
+      {typed("yes", "boolean"), false, false},
+      {typed("12abc", "integer"), false, false},
+      {typed("1.5E3", "decimal"), false, false},
+      {typed("1.5xyz", "double"), false, false},
+      {typed("1E0", "double"), true, false},
+      {typed("100000000000000000000", "integer"), true, false},
+      {typed("-0.00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+             "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+             "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+             "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000001",
+             "decimal"),
+       true, false},
+      {typed("1E-50", "float"), false, false},  // zero as a 32-bit value
       {typed("0", "integer"), false, false},
       {typed("-3", "int"), true, false},
       {typed("abc", "integer"), false, false},
@@ -263,9 +348,10 @@ TEST(BRVTermValues, EffectiveBooleanValue) {
       {typed("2013-02-28", "date"), false, true},
       {typed("x", "dateTime"), false, true},
       {BRVLiteral::initWithValueDatatype("x", "x:custom"), false, true},
-      {BRVIRI::initWithValue("x:a"), false, false},
-      {BRVBlank::initWithValue("b"), false, false},
-      {BRVVariable::initWithValue("v"), false, false},
+      // IRIs, blank nodes and variables have no effective boolean value.
+      {BRVIRI::initWithValue("x:a"), false, true},
+      {BRVBlank::initWithValue("b"), false, true},
+      {BRVVariable::initWithValue("v"), false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.term->description());
@@ -303,9 +389,10 @@ TEST(BRVTermValues, EveryObjectAnswers) {
     EXPECT_EQ(doubleValue(object), 0.0);
     EXPECT_FALSE(xsdDateComponents(object));
     EXPECT_FALSE(isArgumentCompatibileWith(object, plain("a")));
+    // Terms that are not literals have no effective boolean value; other objects are left alone.
     Error error;
     EXPECT_FALSE(effectiveBooleanValueWithError(object, &error));
-    EXPECT_TRUE(error.domain().empty());
+    EXPECT_EQ(error.domain().empty(), object.term() == nullptr);
   }
   EXPECT_TRUE(log.lines().empty());
   // Through the generic object pointer too.

@@ -27,7 +27,11 @@ TEST(BRVTerm, KindsValuesAndPrintedForms) {
   } cases[] = {
       {iri("x:/a/b"), BRVTermTypeIRI, "x:/a/b", "<x:/a/b>"},
       {iri("a/b"), BRVTermTypeIRI, "a/b", "<a/b>"},  // stored unchanged, not resolved
-      {iri("x:a b\"c>"), BRVTermTypeIRI, "x:a b\"c>", "<x:a b\"c>>"},  // nothing escaped
+      // What could end the IRI or run into the next term is escaped in the printed form.
+      {iri("x:a b\"c>"), BRVTermTypeIRI, "x:a b\"c>", "<x:a\\u0020b\\u0022c\\u003E>"},
+      {iri("x:\\u0020"), BRVTermTypeIRI, "x:\\u0020", "<x:\\u005Cu0020>"},
+      {blank("a <b>"), BRVTermTypeBlank, "a <b>", "_:a\\u0020\\u003Cb\\u003E"},
+      {variable("x\ty"), BRVTermTypeVariable, "x\ty", "?x\\u0009y"},
       {blank("b1"), BRVTermTypeBlank, "b1", "_:b1"},
       {variable("x"), BRVTermTypeVariable, "x", "?x"},
       {plain("x"), BRVTermTypeLiteral, "x", "\"x\""},
@@ -128,6 +132,10 @@ TEST(BRVTerm, VariableComparisonsAreLogged) {
   EXPECT_EQ(x->compare(nullptr), 1);
   EXPECT_EQ(iri("x:a")->compare(iri("x:b").get()), -1);
   EXPECT_TRUE(log.lines().empty());
+  // Long printed forms are quoted by their start.
+  EXPECT_EQ(plain(std::string(100000, 'a').c_str())->compare(x.get()), -1);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0], "not the same type: \"" + std::string(255, 'a') + "... ?x");
 }
 
 TEST(BRVTerm, CopiesAreNewEqualObjects) {
@@ -168,11 +176,14 @@ TEST(BRVTerm, RewritingReturnsTheReplacementItself) {
   EXPECT_TRUE(kept->isEqual(*replacement));
 }
 
-TEST(BRVTerm, NonLiteralsHaveFalseBooleanValueWithoutError) {
+TEST(BRVTerm, NonLiteralsHaveNoBooleanValue) {
   for (const BRVTermPtr& term : {iri("x:a"), blank("b"), variable("v")}) {
     Error error;
     EXPECT_FALSE(term->effectiveBooleanValueWithError(&error));
-    EXPECT_TRUE(error.domain().empty());
+    EXPECT_EQ(error.domain(), "us.ombrel.brevane.ebv");
+    EXPECT_EQ(error.code(), 1);
+    EXPECT_EQ(error.description(), "EBV TypeError");
+    EXPECT_FALSE(term->effectiveBooleanValueWithError(nullptr));
   }
 }
 

@@ -122,7 +122,12 @@ const Example kEdgeCases[] = {
     {"//a/x/../y", "s://a/y"},        // the Part had s://a/x/../y
     {"t:g/./h", "t:g/h"},             // the Part returned it unchanged
     {"//u:p@h:8080/x?#", "s://u:p@h:8080/x?#"},
-    {"//h:/x", "s://h/x"},            // an empty port is not a port
+    // An empty port is no port, but the authority is copied as written: one absolute IRI
+    // reads the same with and without a base.
+    {"//h:/x", "s://h:/x"},
+    {"//h:", "s://h:"},
+    {"http://h:/x", "http://h:/x"},
+    {"http://u@h:?q", "http://u@h:?q"},
     {"?", "s://a/b/c/d;p?"},
     {"#", "s://a/b/c/d;p?q#"},
 };
@@ -279,6 +284,8 @@ const ComponentRow kComponentRows[] = {
     {"http://[::ffff:192.168.1.10]/", R"({"scheme":"http","authority":{"host":"[::ffff:192.168.1.10]"},"path":"/"})"},
     {"http://[1:2:3:4:5:6:7:8]/", R"({"scheme":"http","authority":{"host":"[1:2:3:4:5:6:7:8]"},"path":"/"})"},
     {"http://[v7.ab:c]/", R"({"scheme":"http","authority":{"host":"[v7.ab:c]"},"path":"/"})"},
+    {"http://[V1.x]/", R"({"scheme":"http","authority":{"host":"[V1.x]"},"path":"/"})"},
+    {"http://[V1.x]:8/", R"({"scheme":"http","authority":{"host":"[V1.x]","port":"8"},"path":"/"})"},
     {"http://[1:2:3:4:5:6:7:8:9]/", nullptr},
     {"http://[::1/", nullptr},
     {"http://192.168.1.10/p", R"({"scheme":"http","authority":{"host":"192.168.1.10"},"path":"/p"})"},
