@@ -57,6 +57,12 @@ class QVXExpressionEvaluationContext {
   void setFunctionImplementations(BRVFunctionImplementations functionImplementations) {
     functionImplementations_ = std::move(functionImplementations);
   }
+  // Hands out the number of the next BNODE() blank node and counts it.
+  uint64_t nextBnodeID();
+  // The instant NOW gives: read from the clock at its first call in this evaluation (and
+  // those nested in it), the same for every later call.
+  const std::string& nowLexicalForm();
+
   // The engine that made this context, or null once it is gone.
   std::shared_ptr<BRVQueryEngine> queryengine() const { return queryengine_.lock(); }
   void setQueryengine(std::weak_ptr<BRVQueryEngine> engine) { queryengine_ = std::move(engine); }
@@ -79,6 +85,12 @@ class QVXExpressionEvaluationContext {
   };
 
  private:
+  BRVTermPtr evaluateFunctionCall(const QVXTree& expression, const BRVQueryBindings& row,
+                                  const BRVModelPtr& model);
+  // Whether the pattern of an EXISTS node has a solution for the row; none when it cannot
+  // be evaluated.
+  std::optional<bool> evaluateExists(const QVXTree& expression, const BRVQueryBindings& row,
+                                     const BRVModelPtr& model);
   BRVTermPtr evaluate(const QVXTree* expression, const BRVQueryBindings& row,
                       const BRVModelPtr& model, const QVXResultIdentity* identity);
 
