@@ -117,8 +117,6 @@ class QVXSimpleQueryEngine : public BRVQueryEngine {
   QVXQueryResultEnumerator evaluatePathPlan(const QVXTree& plan, BRVModel& model,
                                             bool includeZeroLengthResults,
                                             bool includeMoreLengthResults);
-  QVXRows resultsForMorePathPlan(const QVXTree& plan, const QVXRows& results, uint64_t length,
-                                 BRVModel& model);
   QVXQueryResultEnumerator evaluateNPSPathPlan(const QVXTree& plan, BRVModel& model);
 
   // ---- GRAPH and SERVICE.

@@ -295,6 +295,9 @@ std::string runTest(const TestCase& test) {
     for (auto& item : items)
       if (auto* row = std::get_if<BRVQueryBindings>(&item)) actual.push_back(*row);
     static const std::regex kOrderBy(R"(ORDER\s+BY)", std::regex::icase);
+    // A value may come in any valid lexical form of its datatype: compare canonical forms.
+    for (auto* rows : {&expected, &actual})
+      for (BRVQueryBindings& row : *rows) row = row.copyWithCanonicalization();
     if (actual.size() != expected.size()) {
       reason = stringWithFormat("rows differ (expected %lu, got %lu)", expected.size(), actual.size());
     } else if (!BRVGraphIsomorphism::graphEnumerator(rowsAsStatements(expected), rowsAsStatements(actual), false,
