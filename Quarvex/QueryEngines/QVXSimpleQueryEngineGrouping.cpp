@@ -6,7 +6,7 @@
 #include "Brevane/BRVLiteral.h"
 #include "Platform/Format.h"
 #include "Platform/Numbers.h"
-#include "Quarvex/QueryEngines/QVXAggregateArithmetic.h"
+#include "Quarvex/QueryEngines/QVXExpressionEvaluationContext.h"
 #include "Quarvex/QueryEngines/QVXSimpleQueryEngine.h"
 
 namespace {
@@ -159,14 +159,15 @@ BRVTermPtr QVXSimpleQueryEngine::valueOfAggregate(const QVXTreePtr& aggregate, c
     // A value that is missing or not a number leaves the aggregate without value.
     if (missing) return nullptr;
     std::shared_ptr<QVXExpressionEvaluationContext> context = evalctx();
+    if (!context) return nullptr;
     BRVTermPtr sum = BRVLiteral::integerLiteralWithValue(0);
     for (const BRVTermPtr& value : list) {
-      sum = qvxAggregateArithmetic(context.get(), kExprPlus, sum, value);
+      sum = context->evaluateNumericExpressionOfType(kExprPlus, sum, value);
       if (!sum) return nullptr;
     }
     if (type.isIdenticalTo(kExprSum) || list.empty()) return sum;
     BRVTermPtr count = BRVLiteral::initWithValueDatatype(formatInteger(static_cast<int64_t>(list.size())), kXSDInteger);
-    return qvxAggregateArithmetic(context.get(), kExprDiv, sum, count);
+    return context->evaluateNumericExpressionOfType(kExprDiv, sum, count);
   }
   if (type.isIdenticalTo(kExprMin) || type.isIdenticalTo(kExprMax)) {
     const bool minimum = type.isIdenticalTo(kExprMin);
