@@ -112,6 +112,13 @@ TEST(QVXSimpleQueryEngineGrouping, GroupKeys) {
       // An expression without AS groups under a key no query can name.
       {"SELECT (COUNT(*) AS ?c) { VALUES ?v { 1 2 } } GROUP BY (\"k\")", {"{c: \"2\"" + kInteger + "}"}},
       {"SELECT ?v { VALUES ?v { 1 2 1 } } GROUP BY ?v", {"{v: \"1\"" + kInteger + "}", "{v: \"2\"" + kInteger + "}"}},
+      {"SELECT (COUNT(*) AS ?c) { VALUES ?v { 1 2 3 } } GROUP BY (?v > 1)",
+       {"{c: \"1\"" + kInteger + "}", "{c: \"2\"" + kInteger + "}"}},
+      {"SELECT (COUNT(*) AS ?c) { VALUES ?v { 1 2 2 } } GROUP BY (?v > 1) (STR(?v))",
+       {"{c: \"1\"" + kInteger + "}", "{c: \"2\"" + kInteger + "}"}},
+      // A condition without value for a row leaves it out of that row's key.
+      {"SELECT (COUNT(*) AS ?c) { VALUES ?v { 1 :a 2 } } GROUP BY (?v + 0 > 1)",
+       {"{c: \"1\"" + kInteger + "}", "{c: \"1\"" + kInteger + "}", "{c: \"1\"" + kInteger + "}"}},
   });
 }
 
@@ -123,4 +130,17 @@ TEST(QVXSimpleQueryEngineGrouping, ReadsTheStore) {
                                  "SELECT ?p (COUNT(?r) AS ?n) (MAX(?x) AS ?top) { ?r :for ?p ; :rating ?x } GROUP BY ?p")),
             sorted({"{n: \"2\"" + kInteger + ", p: <http://example.org/p1>, top: \"8\"" + kInteger + "}",
                     "{n: \"1\"" + kInteger + ", p: <http://example.org/p2>, top: \"7\"" + kInteger + "}"}));
+}
+
+TEST(QVXSimpleQueryEngineGrouping, ExpressionsOverGroups) {
+  const std::string a = "<http://example.org/a>", b = "<http://example.org/b>";
+  expectCases({
+      {"SELECT ?g { VALUES (?g ?v) { (:a 1) (:a 2) (:b 5) } } GROUP BY ?g HAVING (SUM(?v) > 3)", {"{g: " + b + "}"}},
+      {"SELECT ?g (AVG(?v) * 2 AS ?x) { VALUES (?g ?v) { (:a 1) (:a 2) } } GROUP BY ?g",
+       {"{g: " + a + ", x: \"3\"" + kDecimal + "}"}},
+      // An error inside the aggregated expression costs that aggregate its value, nothing more.
+      {"SELECT ?g (SUM(?v / 0) AS ?s) (COUNT(?v / 0) AS ?c) (MAX(?v) AS ?m) { VALUES (?g ?v) { (:a 1) (:a 2) } } "
+       "GROUP BY ?g",
+       {"{c: \"0\"" + kInteger + ", g: " + a + ", m: \"2\"" + kInteger + "}"}},
+  });
 }
