@@ -106,7 +106,11 @@ QVXTreePtr QVXSimpleQueryPlanner::queryPlanForPath(const QVXTreePtr& path, const
     BRVTriplePtr triple = predicate ? BRVTriple::initWithSubject(*s, *predicate, *e) : nullptr;
     if (triple) {
       QVXTreePtr tripleNode = QVXTree::initWithTypeValue(kTreeTriple, BRVStatementPtr(std::move(triple)), {});
-      return queryPlanForAlgebra(tripleNode, dataset, model, optimize, {});
+      QVXTreePtr plan = queryPlanForAlgebra(tripleNode, dataset, model, optimize, {});
+      // Several default graphs are one merged graph to a path: a statement held by two of
+      // them is one step, not two.
+      if (plan && dataset.defaultGraphs().size() > 1) plan = planNode(kPlanDistinct, nullptr, {plan});
+      return plan;
     }
   }
   logFormat("Cannot plan property path <%@ %@>: %@", start, end, path);

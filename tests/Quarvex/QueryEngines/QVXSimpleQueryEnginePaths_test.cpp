@@ -151,3 +151,31 @@ TEST(QVXSimpleQueryEnginePaths, LadderOfDiamondsStaysFast) {
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   EXPECT_LT(seconds, 10.0) << "repetition has gone back to walking every path";
 }
+
+// Two default graphs are one merged graph: a statement held by both is one step.
+TEST(QVXSimpleQueryEnginePaths, SeveralDefaultGraphsAreMerged) {
+  auto store = QVXMemoryQuadStore::init();
+  const char* turtle[] = {"@prefix : <http://example.org/> . :a :p :b . :b :q :c . :a :r :b .",
+                          "@prefix : <http://example.org/> . :a :p :b . :b :q :c . :b :q :d ."};
+  BRVGraphList graphs;
+  for (int i = 0; i < 2; ++i) {
+    auto graph = BRVIRI::initWithValue(stringWithFormat("http://example.org/g%d", i + 1));
+    graphs.push_back(graph);
+    auto parser = QVXTurtleParser::initWithData(turtle[i], BRVIRI::initWithValue(kBase));
+    parser->enumerateTriplesWithBlock(
+        [&](const BRVTriplePtr& triple) { store->addQuad(BRVQuad::quadFromTriple(*triple, graph), nullptr); }, nullptr);
+  }
+  auto model = QVXQuadModel::initWithQuadStore(store);
+  auto rows = [&](const std::string& pattern) {
+    QVXOperation operation(std::string(kPrefix) + "SELECT * WHERE { " + pattern + " }", kBase);
+    operation.setDataset(BRVDataset::initDatasetWithDefaultGraphs(graphs));
+    return sorted(rowsOf(operation.executeWithModel(*model, nullptr)));
+  };
+  const std::string a = iri("a"), b = iri("b"), c = iri("c"), d = iri("d");
+  EXPECT_EQ(rows("?s :p/:q ?o"), sorted({"{o: " + c + ", s: " + a + "}", "{o: " + d + ", s: " + a + "}"}));
+  EXPECT_EQ(rows("?s :p|:r ?o"), sorted({"{o: " + b + ", s: " + a + "}", "{o: " + b + ", s: " + a + "}"}));
+  EXPECT_EQ(rows(":a !:q ?y"), std::vector<std::string>{"{y: " + b + "}"});
+  EXPECT_EQ(rows(":a :p+ ?y"), std::vector<std::string>{"{y: " + b + "}"});
+  EXPECT_EQ(rows("?x :q? :d"), sorted({"{x: " + b + "}", "{x: " + d + "}"}));
+}
+
