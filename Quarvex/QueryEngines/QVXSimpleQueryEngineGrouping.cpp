@@ -129,7 +129,15 @@ BRVTermPtr QVXSimpleQueryEngine::valueOfAggregate(const QVXTreePtr& aggregate, c
 
   if (type.isIdenticalTo(kExprCount) && !argument) {
     if (!distinct) return BRVLiteral::integerLiteralWithValue(static_cast<int64_t>(results.size()));
-    tsl::ordered_set<BRVQueryBindings, BRVQueryBindingsHash> rows(results.begin(), results.end());
+    // Rows are told apart by the query's own variables: the engine's (path joints, blank
+    // nodes of the pattern) are not part of the solutions.
+    tsl::ordered_set<BRVQueryBindings, BRVQueryBindingsHash> rows;
+    for (const BRVQueryBindings& row : results) {
+      std::vector<BRVQueryBindings::Entry> entries;
+      for (const BRVQueryBindings::Entry& entry : row)
+        if (!entry.first.starts_with('.')) entries.push_back(entry);
+      rows.insert(BRVQueryBindings(std::move(entries)));
+    }
     return BRVLiteral::integerLiteralWithValue(static_cast<int64_t>(rows.size()));
   }
 

@@ -144,3 +144,14 @@ TEST(QVXSimpleQueryEngineGrouping, ExpressionsOverGroups) {
        {"{c: \"0\"" + kInteger + ", g: " + a + ", m: \"2\"" + kInteger + "}"}},
   });
 }
+
+// Path joints and the blank nodes of a pattern are not variables of the solutions.
+TEST(QVXSimpleQueryEngineGrouping, DistinctRowsIgnoreEngineVariables) {
+  auto model = modelWithTurtle("@prefix : <http://example.org/> . :a :p :b1 , :b2 . :b1 :q :c . :b2 :q :c .");
+  const std::string two = "{c: \"2\"" + kInteger + "}", one = "{c: \"1\"" + kInteger + "}";
+  EXPECT_EQ(canonicalRows(*model, "SELECT (COUNT(*) AS ?c) { ?s :p/:q ?o }"), std::vector<std::string>{two});
+  EXPECT_EQ(canonicalRows(*model, "SELECT (COUNT(DISTINCT *) AS ?c) { ?s :p/:q ?o }"), std::vector<std::string>{one});
+  EXPECT_EQ(canonicalRows(*model, "SELECT (COUNT(DISTINCT *) AS ?c) { ?s :p _:x . _:x :q ?o }"),
+            std::vector<std::string>{one});
+}
+
