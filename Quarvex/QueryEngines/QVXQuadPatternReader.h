@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,3 +30,13 @@ class QVXQuadPatternReader {
  private:
   const QVXMemoryQuadStore& store_;
 };
+
+class QVXTree;
+
+// A tree of hash joins and plain nested-loop joins over quad patterns, evaluated at the
+// memory store's id level: rows are fixed slots of term ids until the end, where they become
+// result rows. The same rows as joining the patterns' rows one join at a time (each left row
+// meets its partners in the order the right side yields them). None when the tree holds
+// anything else, the model is not a quad model over a memory store, or it has too many
+// variables.
+std::optional<std::vector<BRVQueryBindings>> qvxEvaluateQuadJoinTree(const QVXTree& plan, BRVModel& model);

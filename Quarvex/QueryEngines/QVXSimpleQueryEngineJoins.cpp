@@ -159,6 +159,8 @@ QVXQueryResultEnumerator QVXSimpleQueryEngine::joinResultsEnumerator(QVXQueryRes
 
 QVXQueryResultEnumerator QVXSimpleQueryEngine::evaluateNLJoin(const QVXTree& plan, BRVModel& model) {
   bool leftJoin = plan.type() == kPlanNLLeftJoin;
+  if (!leftJoin)
+    if (auto rows = qvxEvaluateQuadJoinTree(plan, model)) return enumeratorWithRows(std::move(*rows));
   QVXQueryResultEnumerator leftResults = _evaluateQueryPlan(childOf(plan, 0), model);
   QVXRows left = rowsFromEnumerator(std::move(leftResults));
   if (auto index = IndexJoin::make(childOf(plan, 1), left, model)) {
@@ -187,6 +189,7 @@ QVXQueryResultEnumerator QVXSimpleQueryEngine::evaluateHashJoin(const QVXTree& p
   std::vector<std::string> names;
   if (const QVXTermSet* variables = plan.value().termSet())
     for (const BRVTermPtr& variable : *variables) names.push_back(variable->value());
+  if (auto rows = qvxEvaluateQuadJoinTree(plan, model)) return enumeratorWithRows(std::move(*rows));
   QVXRows left = rowsOfPlan(childOf(plan, 0), model);
   if (auto index = IndexJoin::make(childOf(plan, 1), left, model)) {
     QVXRows output;
