@@ -92,18 +92,24 @@ TEST(QVXSimpleQueryPlanner, JoinsByArity) {
   EXPECT_FALSE(find(emptyGroup, kPlanEmpty)) << emptyGroup->description();
   EXPECT_EQ(p.plan(QVXTree::initWithType(kTreeList, {}))->type(), kPlanEmpty);
   EXPECT_EQ(p.plan(QVXTree::initWithType(kAlgebraJoin, {}))->type(), kPlanJoinIdentity);
-  // Four groups nest to the right: join(a1, join(a2, join(a3, a4))).
+  // Four groups nest to the right: join(a1, join(a2, join(a3, a4))) (no shared variables,
+  // so no hash join changes sides).
   QVXTreeList groups;
-  for (const char* name : {"a", "b", "c", "d"}) groups.push_back(triple(var(name), iri("x:p"), var("o")));
+  for (const char* name : {"a", "b", "c", "d"}) groups.push_back(triple(var(name), iri("x:p"), var(std::string(name) + "1")));
   QVXTreePtr plan = p.plan(QVXTree::initWithType(kAlgebraJoin, groups));
   ASSERT_TRUE(plan);
   const QVXTree* node = plan.get();
+  auto subject = [](const QVXTree* n) {
+    const BRVStatementPtr* statement = n ? n->value().statement() : nullptr;
+    return statement ? (*statement)->subject()->value() : std::string("(not a leaf)");
+  };
   for (const char* name : {"a", "b", "c"}) {
+    ASSERT_EQ(node->type(), kPlanNLjoin);
     ASSERT_EQ(node->arguments().size(), 2u);
-    EXPECT_EQ(node->argument(0)->value().statement()->get()->subject()->value(), name);
+    EXPECT_EQ(subject(node->argument(0)), name);
     node = node->argument(1);
   }
-  EXPECT_EQ(node->value().statement()->get()->subject()->value(), "d");
+  EXPECT_EQ(subject(node), "d");
 }
 
 TEST(QVXSimpleQueryPlanner, TriplesOverTheDefaultGraphs) {
@@ -138,11 +144,16 @@ TEST(QVXSimpleQueryPlanner, OrderingKeepsEachItemConnected) {
   // The lone item comes first or after all three of the connected part.
   size_t lone = std::find(order.begin(), order.end(), ef) - order.begin();
   EXPECT_TRUE(lone == 1 || lone == 4);
+  // After the first of the connected part, each shares a variable with one placed before.
+  std::vector<QVXTreePtr> placed;
   for (size_t i = 1; i < order.size(); ++i) {
-    if (order[i] == ef || (lone == 1 && i == 2)) continue;
-    bool linked = false;
-    for (size_t j = 1; j < i; ++j) linked = linked || shares(order[i], order[j]);
-    EXPECT_TRUE(linked) << i;
+    if (order[i] == ef) continue;
+    if (!placed.empty()) {
+      bool linked = false;
+      for (const QVXTreePtr& earlier : placed) linked = linked || shares(order[i], earlier);
+      EXPECT_TRUE(linked) << i;
+    }
+    placed.push_back(order[i]);
   }
   // An item with more fixed terms goes first.
   QVXTreePtr fixed = triple(var("a"), iri("x:type"), iri("x:T"));
