@@ -119,20 +119,20 @@ const std::string& QVXExpressionEvaluationContext::nowLexicalForm() {
 
 BRVTermPtr QVXExpressionEvaluationContext::evaluateExpression(const QVXTree* expression,
                                                               const BRVQueryBindings& row,
-                                                              const BRVModelPtr& model) {
+                                                              BRVModel& model) {
   return evaluate(expression, row, model, nullptr);
 }
 
 BRVTermPtr QVXExpressionEvaluationContext::evaluateExpression(const QVXTree* expression,
                                                               const BRVQueryBindings& row,
-                                                              const BRVModelPtr& model,
+                                                              BRVModel& model,
                                                               const QVXResultIdentity& identity) {
   return evaluate(expression, row, model, &identity);
 }
 
 BRVTermPtr QVXExpressionEvaluationContext::evaluate(const QVXTree* expression,
                                                     const BRVQueryBindings& row,
-                                                    const BRVModelPtr& model,
+                                                    BRVModel& model,
                                                     const QVXResultIdentity* identity) {
   if (!expression) return nullptr;
   const QVXTreeTypeName& type = expression->type();
@@ -306,7 +306,7 @@ BRVTermPtr QVXExpressionEvaluationContext::evaluate(const QVXTree* expression,
 
 BRVTermPtr QVXExpressionEvaluationContext::evaluateFunctionCall(const QVXTree& expression,
                                                                 const BRVQueryBindings& row,
-                                                                const BRVModelPtr& model) {
+                                                                BRVModel& model) {
   const BRVTerm* iri = expression.value().termObject();
   if (!iri) return nullptr;
   const std::string& name = iri->value();
@@ -325,13 +325,15 @@ BRVTermPtr QVXExpressionEvaluationContext::evaluateFunctionCall(const QVXTree& e
     if (!value) return nullptr;
     arguments.push_back(std::move(value));
   }
+  // Extension functions receive the engine: without one there is nothing to call them with.
   std::shared_ptr<BRVQueryEngine> engine = queryengine();
-  return it->second(engine.get(), model, arguments);
+  if (!engine) return nullptr;
+  return it->second(*engine, model, arguments);
 }
 
 BRVTermPtr QVXExpressionEvaluationContext::evaluateNumericExpression(const QVXTree* expression,
                                                                      const BRVQueryBindings& row,
-                                                                     const BRVModelPtr& model) {
+                                                                     BRVModel& model) {
   if (!expression) return nullptr;
   BRVTermPtr lhs = evaluateExpression(expression->argument(0), row, model);
   if (!lhs) return nullptr;
@@ -339,12 +341,9 @@ BRVTermPtr QVXExpressionEvaluationContext::evaluateNumericExpression(const QVXTr
   return evaluateNumericExpressionOfType(expression->type(), lhs, rhs);
 }
 
-std::optional<bool> qvxPlanHasSolution(BRVQueryEngine& engine, const QVXTreePtr& plan,
-                                       const BRVModelPtr& model);
-
 std::optional<bool> QVXExpressionEvaluationContext::evaluateExists(const QVXTree& expression,
                                                                    const BRVQueryBindings& row,
-                                                                   const BRVModelPtr& model) {
+                                                                   BRVModel& model) {
   std::shared_ptr<BRVQueryEngine> engine = queryengine();
   const QVXTree* plan = expression.argument(0);
   if (!engine || !plan) return std::nullopt;
@@ -352,7 +351,7 @@ std::optional<bool> QVXExpressionEvaluationContext::evaluateExists(const QVXTree
   // from here on only locals are used.
   std::shared_ptr<SharedState> state = state_;
   QVXExistsCache::Pattern& pattern = state->exists.patternOf(expression);
-  QVXExistsCache::Key key{model.get(), {}};
+  QVXExistsCache::Key key{&model, {}};
   key.values.reserve(pattern.variables.size());
   BRVReplacementMap substitution;
   for (const BRVTermPtr& variable : pattern.variables) {
@@ -370,7 +369,8 @@ std::optional<bool> QVXExpressionEvaluationContext::evaluateExists(const QVXTree
   std::optional<bool> found;
   {
     NestedEvaluationScope scope(*this);
-    found = qvxPlanHasSolution(*engine, copy, model);
+    QVXQueryResultEnumerator results = engine->evaluateQueryPlan(copy, model);
+    found = results && results->nextObject().has_value();
   }
   if (found && pattern.memoisable) pattern.answers.emplace(std::move(key), *found);
   return found;

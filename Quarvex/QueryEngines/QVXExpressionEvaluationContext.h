@@ -4,15 +4,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "Brevane/BRVModel.h"
 #include "Brevane/BRVQueryBindings.h"
 #include "Brevane/BRVTerm.h"
 #include "Brevane/BRVTermValues.h"
-#include "Quarvex/QueryEngines/BRVFunctionImplementationBlock.h"
+#include "Quarvex/QueryEngines/BRVQueryEngine.h"
 #include "Quarvex/Trees/QVXTree.h"
 
-class BRVQueryEngine;
+// Function IRI string to its implementation.
+using BRVFunctionImplementations = std::unordered_map<std::string, BRVFunctionImplementationBlock>;
 
 // What BNODE(str) keys its blank nodes by: the row itself, or the row's position in the
 // input of the operator that asks (EXTEND passes it).
@@ -37,14 +39,14 @@ class QVXExpressionEvaluationContext {
 
   // The value of `expression` for `row`; null for no value. The identity is the row itself.
   BRVTermPtr evaluateExpression(const QVXTree* expression, const BRVQueryBindings& row,
-                                const BRVModelPtr& model);
+                                BRVModel& model);
   BRVTermPtr evaluateExpression(const QVXTree* expression, const BRVQueryBindings& row,
-                                const BRVModelPtr& model, const QVXResultIdentity& identity);
+                                BRVModel& model, const QVXResultIdentity& identity);
 
   // The four arithmetic operators: `expression` is a kExprPlus, kExprMinus, kExprMul or
   // kExprDiv node with two arguments.
   BRVTermPtr evaluateNumericExpression(const QVXTree* expression, const BRVQueryBindings& row,
-                                       const BRVModelPtr& model);
+                                       BRVModel& model);
   // The same on values (either may be null); the grouping operator calls it for SUM
   // (kExprPlus) and AVG (kExprDiv).
   BRVTermPtr evaluateNumericExpressionOfType(const QVXTreeTypeName& type, const BRVTermPtr& lhs,
@@ -86,13 +88,13 @@ class QVXExpressionEvaluationContext {
 
  private:
   BRVTermPtr evaluateFunctionCall(const QVXTree& expression, const BRVQueryBindings& row,
-                                  const BRVModelPtr& model);
+                                  BRVModel& model);
   // Whether the pattern of an EXISTS node has a solution for the row; none when it cannot
   // be evaluated.
   std::optional<bool> evaluateExists(const QVXTree& expression, const BRVQueryBindings& row,
-                                     const BRVModelPtr& model);
+                                     BRVModel& model);
   BRVTermPtr evaluate(const QVXTree* expression, const BRVQueryBindings& row,
-                      const BRVModelPtr& model, const QVXResultIdentity* identity);
+                      BRVModel& model, const QVXResultIdentity* identity);
 
   BRVFunctionImplementations functionImplementations_;
   std::weak_ptr<BRVQueryEngine> queryengine_;

@@ -92,11 +92,3 @@ QVXExistsCache::Pattern& QVXExistsCache::patternOf(const QVXTree& existsNode) {
   return patterns_.emplace(&existsNode, std::move(pattern)).first->second;
 }
 
-// Implemented with the engine's public entry.
-std::optional<bool> qvxPlanHasSolution(BRVQueryEngine& engine, const QVXTreePtr& plan,
-                                       const BRVModelPtr& model);
-
-std::optional<bool> qvxPlanHasSolution(BRVQueryEngine& /*engine*/, const QVXTreePtr& /*plan*/,
-                                       const BRVModelPtr& /*model*/) {
-  return std::nullopt;
-}
