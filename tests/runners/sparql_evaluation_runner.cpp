@@ -7,7 +7,9 @@
 // query's default graph, qt:graphData into graphs named by their IRIs, graphs named in FROM
 // and FROM NAMED into graphs of their IRIs when the file exists), the query runs, and the
 // answer is compared with mf:result: rows as a multiset with blank nodes matched by graph
-// isomorphism (in order too when the query orders its rows), statements by isomorphism.
+// isomorphism (in order too when the query orders its rows), statements by isomorphism;
+// typed literals compare in canonical form, so that a value written another valid way
+// still matches.
 //
 // One line per test (PASS, FAIL with a reason, XFAIL with the listed reason) and a summary.
 // The exit status is 1 when a test fails that the list does not name, or when a listed
@@ -191,7 +193,11 @@ bool sameOrder(const std::vector<BRVQueryBindings>& a, const std::vector<BRVQuer
       BRVTermPtr other = b[i].objectForKey(name);
       if (!other) return false;
       if (term->isBlank() && other->isBlank()) continue;
-      if (!term->isEqualTerm(*other)) return false;
+      if (term->isEqualTerm(*other)) continue;
+      // The lexical form may differ where the value is the same.
+      auto a = std::dynamic_pointer_cast<const BRVTerm>(term->copyWithCanonicalization());
+      auto b = std::dynamic_pointer_cast<const BRVTerm>(other->copyWithCanonicalization());
+      if (!a || !b || !a->isEqualTerm(*b)) return false;
     }
   }
   return true;
@@ -286,7 +292,7 @@ std::string runTest(const TestCase& test) {
     // A graph is a set.
     BRVStatementSet unique(actual.begin(), actual.end());
     actual.assign(unique.begin(), unique.end());
-    if (!BRVGraphIsomorphism::graphEnumerator(expected, actual, false, nullptr))
+    if (!BRVGraphIsomorphism::graphEnumerator(expected, actual, true, nullptr))
       reason = stringWithFormat("statements differ (expected %lu, got %lu)", expected.size(), actual.size());
   } else {
     std::vector<BRVQueryBindings> expected;
@@ -297,7 +303,7 @@ std::string runTest(const TestCase& test) {
     static const std::regex kOrderBy(R"(ORDER\s+BY)", std::regex::icase);
     if (actual.size() != expected.size()) {
       reason = stringWithFormat("rows differ (expected %lu, got %lu)", expected.size(), actual.size());
-    } else if (!BRVGraphIsomorphism::graphEnumerator(rowsAsStatements(expected), rowsAsStatements(actual), false,
+    } else if (!BRVGraphIsomorphism::graphEnumerator(rowsAsStatements(expected), rowsAsStatements(actual), true,
                                                      nullptr)) {
       reason = "rows differ in their values";
     } else if (std::regex_search(queryText, kOrderBy) && !sameOrder(expected, actual)) {
