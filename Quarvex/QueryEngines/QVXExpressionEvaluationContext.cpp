@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Brevane/BRVLiteral.h"
+#include "Quarvex/QueryEngines/BRVQueryEngine.h"
 #include "Brevane/BRVVariable.h"
 #include "Brevane/BRVXSDValues.h"
 #include <cmath>
@@ -119,20 +120,20 @@ const std::string& QVXExpressionEvaluationContext::nowLexicalForm() {
 
 BRVTermPtr QVXExpressionEvaluationContext::evaluateExpression(const QVXTree* expression,
                                                               const BRVQueryBindings& row,
-                                                              BRVModel& model) {
+                                                              const BRVModelPtr& model) {
   return evaluate(expression, row, model, nullptr);
 }
 
 BRVTermPtr QVXExpressionEvaluationContext::evaluateExpression(const QVXTree* expression,
                                                               const BRVQueryBindings& row,
-                                                              BRVModel& model,
+                                                              const BRVModelPtr& model,
                                                               const QVXResultIdentity& identity) {
   return evaluate(expression, row, model, &identity);
 }
 
 BRVTermPtr QVXExpressionEvaluationContext::evaluate(const QVXTree* expression,
                                                     const BRVQueryBindings& row,
-                                                    BRVModel& model,
+                                                    const BRVModelPtr& model,
                                                     const QVXResultIdentity* identity) {
   if (!expression) return nullptr;
   const QVXTreeTypeName& type = expression->type();
@@ -306,7 +307,7 @@ BRVTermPtr QVXExpressionEvaluationContext::evaluate(const QVXTree* expression,
 
 BRVTermPtr QVXExpressionEvaluationContext::evaluateFunctionCall(const QVXTree& expression,
                                                                 const BRVQueryBindings& row,
-                                                                BRVModel& model) {
+                                                                const BRVModelPtr& model) {
   const BRVTerm* iri = expression.value().termObject();
   if (!iri) return nullptr;
   const std::string& name = iri->value();
@@ -325,15 +326,13 @@ BRVTermPtr QVXExpressionEvaluationContext::evaluateFunctionCall(const QVXTree& e
     if (!value) return nullptr;
     arguments.push_back(std::move(value));
   }
-  // Extension functions receive the engine: without one there is nothing to call them with.
   std::shared_ptr<BRVQueryEngine> engine = queryengine();
-  if (!engine) return nullptr;
-  return it->second(*engine, model, arguments);
+  return it->second(engine.get(), model, arguments);
 }
 
 BRVTermPtr QVXExpressionEvaluationContext::evaluateNumericExpression(const QVXTree* expression,
                                                                      const BRVQueryBindings& row,
-                                                                     BRVModel& model) {
+                                                                     const BRVModelPtr& model) {
   if (!expression) return nullptr;
   BRVTermPtr lhs = evaluateExpression(expression->argument(0), row, model);
   if (!lhs) return nullptr;
@@ -343,15 +342,15 @@ BRVTermPtr QVXExpressionEvaluationContext::evaluateNumericExpression(const QVXTr
 
 std::optional<bool> QVXExpressionEvaluationContext::evaluateExists(const QVXTree& expression,
                                                                    const BRVQueryBindings& row,
-                                                                   BRVModel& model) {
+                                                                   const BRVModelPtr& model) {
   std::shared_ptr<BRVQueryEngine> engine = queryengine();
   const QVXTree* plan = expression.argument(0);
-  if (!engine || !plan) return std::nullopt;
+  if (!engine || !plan || !model) return std::nullopt;
   // The nested evaluation replaces the engine's current context, which may end this one:
   // from here on only locals are used.
   std::shared_ptr<SharedState> state = state_;
   QVXExistsCache::Pattern& pattern = state->exists.patternOf(expression);
-  QVXExistsCache::Key key{&model, {}};
+  QVXExistsCache::Key key{model.get(), {}};
   key.values.reserve(pattern.variables.size());
   BRVReplacementMap substitution;
   for (const BRVTermPtr& variable : pattern.variables) {
@@ -369,7 +368,7 @@ std::optional<bool> QVXExpressionEvaluationContext::evaluateExists(const QVXTree
   std::optional<bool> found;
   {
     NestedEvaluationScope scope(*this);
-    QVXQueryResultEnumerator results = engine->evaluateQueryPlan(copy, model);
+    QVXQueryResultEnumerator results = engine->evaluateQueryPlan(copy, *model);
     found = results && results->nextObject().has_value();
   }
   if (found && pattern.memoisable) pattern.answers.emplace(std::move(key), *found);

@@ -10,11 +10,8 @@
 #include "Brevane/BRVQueryBindings.h"
 #include "Brevane/BRVTerm.h"
 #include "Brevane/BRVTermValues.h"
-#include "Quarvex/QueryEngines/BRVQueryEngine.h"
+#include "Quarvex/QueryEngines/BRVFunctionImplementationBlock.h"
 #include "Quarvex/Trees/QVXTree.h"
-
-// Function IRI string to its implementation.
-using BRVFunctionImplementations = std::unordered_map<std::string, BRVFunctionImplementationBlock>;
 
 // What BNODE(str) keys its blank nodes by: the row itself, or the row's position in the
 // input of the operator that asks (EXTEND passes it).
@@ -39,14 +36,14 @@ class QVXExpressionEvaluationContext {
 
   // The value of `expression` for `row`; null for no value. The identity is the row itself.
   BRVTermPtr evaluateExpression(const QVXTree* expression, const BRVQueryBindings& row,
-                                BRVModel& model);
+                                const BRVModelPtr& model);
   BRVTermPtr evaluateExpression(const QVXTree* expression, const BRVQueryBindings& row,
-                                BRVModel& model, const QVXResultIdentity& identity);
+                                const BRVModelPtr& model, const QVXResultIdentity& identity);
 
   // The four arithmetic operators: `expression` is a kExprPlus, kExprMinus, kExprMul or
   // kExprDiv node with two arguments.
   BRVTermPtr evaluateNumericExpression(const QVXTree* expression, const BRVQueryBindings& row,
-                                       BRVModel& model);
+                                       const BRVModelPtr& model);
   // The same on values (either may be null); the grouping operator calls it for SUM
   // (kExprPlus) and AVG (kExprDiv).
   BRVTermPtr evaluateNumericExpressionOfType(const QVXTreeTypeName& type, const BRVTermPtr& lhs,
@@ -88,13 +85,13 @@ class QVXExpressionEvaluationContext {
 
  private:
   BRVTermPtr evaluateFunctionCall(const QVXTree& expression, const BRVQueryBindings& row,
-                                  BRVModel& model);
+                                  const BRVModelPtr& model);
   // Whether the pattern of an EXISTS node has a solution for the row; none when it cannot
   // be evaluated.
   std::optional<bool> evaluateExists(const QVXTree& expression, const BRVQueryBindings& row,
-                                     BRVModel& model);
+                                     const BRVModelPtr& model);
   BRVTermPtr evaluate(const QVXTree* expression, const BRVQueryBindings& row,
-                      BRVModel& model, const QVXResultIdentity* identity);
+                      const BRVModelPtr& model, const QVXResultIdentity* identity);
 
   BRVFunctionImplementations functionImplementations_;
   std::weak_ptr<BRVQueryEngine> queryengine_;

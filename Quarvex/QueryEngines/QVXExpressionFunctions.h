@@ -16,7 +16,7 @@ struct Call {
   QVXExpressionEvaluationContext& context;
   const QVXTree& node;
   const BRVQueryBindings& row;
-  BRVModel& model;
+  const BRVModelPtr& model;
 
   // The value of the operand at `index`; null when it is missing or has none.
   BRVTermPtr operand(size_t index) const {

@@ -17,9 +17,9 @@
 namespace exprtest {
 
 // An empty model for expressions that do not read one.
-inline BRVModel& model() {
-  static std::shared_ptr<QVXQuadModel> empty = QVXQuadModel::initWithQuadStore(QVXMemoryQuadStore::init());
-  return *empty;
+inline const BRVModelPtr& model() {
+  static const BRVModelPtr empty = QVXQuadModel::initWithQuadStore(QVXMemoryQuadStore::init());
+  return empty;
 }
 
 inline const std::string kXSD = "http://www.w3.org/2001/XMLSchema#";

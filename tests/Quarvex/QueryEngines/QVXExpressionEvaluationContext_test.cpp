@@ -144,7 +144,7 @@ TEST(QVXExpressionEvaluationContext, UnknownNodesAndFunctionsAreLoggedAndGiveNoV
 TEST(QVXExpressionEvaluationContext, ExtensionFunctionsGetTheArgumentValues) {
   int calls = 0;
   BRVFunctionImplementations functions;
-  functions["http://example.org/first"] = [&](BRVQueryEngine&, BRVModel&,
+  functions["http://example.org/first"] = [&](BRVQueryEngine*, const BRVModelPtr&,
                                               const std::vector<BRVTermPtr>& arguments) {
     ++calls;
     return arguments.empty() ? nullptr : arguments.front();
