@@ -5,6 +5,8 @@
 
 #include <set>
 
+#include "Platform/Numbers.h"
+
 #include "Quarvex/QueryEngines/ExpressionTestSupport.h"
 #include "Quarvex/QueryEngines/support/EngineFixture.h"
 
@@ -50,6 +52,28 @@ TEST(QVXExpressionExists, BlankNodesAfterAnExistsStayDistinct) {
   }
   EXPECT_EQ(count, 6u);
   EXPECT_EQ(labels.size(), 6u);
+}
+
+// Enough rows that a plain pattern is evaluated once whole and looked up from then on; the
+// answers must be those of evaluating it under each row's substitution.
+TEST(QVXExpressionExists, LookedUpPatternsAnswerAsSubstitutedOnes) {
+  std::string turtle = "@prefix : <http://example.org/> .\n:s1 :r 1 .\n";
+  for (int i = 0; i < 40; ++i) {
+    turtle += ":s" + formatInteger(i) + " :p " + formatInteger(i) + " .\n";
+    if (i % 2 == 0) turtle += ":s" + formatInteger(i) + " :q " + formatInteger(i) + " .\n";
+  }
+  auto data = engine_fixture::modelWithTurtle(turtle);
+  auto count = [&](const std::string& where) {
+    return engine_fixture::run(*data, "PREFIX : <http://example.org/> SELECT ?s WHERE { ?s :p ?o " + where + " }").size();
+  };
+  EXPECT_EQ(count("FILTER EXISTS { ?s :q ?o }"), 20u);
+  EXPECT_EQ(count("FILTER NOT EXISTS { ?s :q ?v FILTER(?v > 30) }"), 36u);
+  // ?o is bound by the row only: the pattern stays substituted.
+  EXPECT_EQ(count("FILTER EXISTS { ?s :q ?v FILTER(?v = ?o) }"), 20u);
+  EXPECT_EQ(count("FILTER EXISTS { { ?s :q ?o } UNION { ?s :r ?o } }"), 21u);
+  // The shared variable ?m is unbound in every row: any solution will do.
+  EXPECT_EQ(count("OPTIONAL { ?s :missing ?m } FILTER EXISTS { ?m :nothing ?x }"), 0u);
+  EXPECT_EQ(count("OPTIONAL { ?s :missing ?m } FILTER EXISTS { ?x :q ?m }"), 40u);
 }
 
 // Answers each plan with one row when it holds the IRI <http://example.org/yes>.
