@@ -209,7 +209,10 @@ TEST(QVXSimpleQueryPlanner, FailuresAreLoggedAndNull) {
   EXPECT_EQ(p.plan(QVXTree::initWithType(kAlgebraOrderBy, {QVXTree::initWithType(kTreeList, {}), QVXTree::initWithType(kTreeList, {})})), nullptr);
   log.clear();
   EXPECT_EQ(p.plan(QVXTree::initWithType(kAlgebraExtend, {})), nullptr);
-  EXPECT_TRUE(log.contains("EXTEND must be 1-ary"));
+  std::vector<std::string> lines = log.lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "EXTEND must be 1-ary");
+  EXPECT_EQ(lines[1].rfind("Extend: ", 0), 0u);
   EXPECT_EQ(p.plan("DESCRIBE <x:a>"), nullptr);
   EXPECT_TRUE(log.contains("returning nil query plan"));
   QVXTreePtr values = QVXTree::initWithType(kTreeResultSet, {});
