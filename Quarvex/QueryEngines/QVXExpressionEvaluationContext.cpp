@@ -30,7 +30,8 @@ std::optional<bool> effectiveBooleanValue(const BRVTermPtr& term) {
   const BRVLiteral* literal = asLiteral(term);
   if (!literal) return std::nullopt;
   const std::string* datatype = literal->datatype();
-  if (!datatype) return !literal->value().empty();
+  // Plain literals, language-tagged ones included, are true when not empty.
+  if (!datatype || literal->language()) return !literal->value().empty();
   if (*datatype == xsd::boolean) return literal->booleanValue();
   if (!literal->isNumericLiteral()) return std::nullopt;
   // A form that is not valid for its numeric type has the value false.
