@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -36,14 +37,25 @@ struct QVXExistsCache {
     // once without substitution and looked up from then on.
     bool decorrelatable = false;
     uint32_t substitutedEvaluations = 0;
+    std::chrono::steady_clock::duration substitutedTime{};
     const BRVModel* solutionsModel = nullptr;
     std::optional<std::vector<BRVQueryBindings>> solutions;
     // Per set of bound pattern variables (a bit per variable): the solutions' values of
     // those variables; none when a solution leaves one of them unbound.
     std::unordered_map<uint64_t, std::optional<std::unordered_set<Key, KeyHash>>> indexes;
+
+    void noteSubstitutedEvaluation(std::chrono::steady_clock::duration time) {
+      ++substitutedEvaluations;
+      substitutedTime += time;
+    }
+    // Whether the substituted evaluations so far have cost enough that one whole evaluation
+    // is the better bet: a number of them, or a few that took long (each scanning much).
+    bool shouldLookUp() const {
+      return substitutedEvaluations >= kSubstitutedEvaluationsBeforeLookup ||
+             (substitutedEvaluations >= 2 && substitutedTime >= std::chrono::milliseconds(1));
+    }
   };
 
-  // Substituted evaluations of a decorrelatable pattern before it is evaluated once whole.
   static constexpr uint32_t kSubstitutedEvaluationsBeforeLookup = 16;
 
   // The entry of an EXISTS node, made at its first use.

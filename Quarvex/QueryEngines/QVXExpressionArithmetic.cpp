@@ -283,9 +283,7 @@ std::optional<std::string> qvxexpr::exactDecimalForm(const BRVLiteral& literal) 
   return std::nullopt;
 }
 
-std::optional<std::string> qvxexpr::plainFormOfDouble(double value, bool asFloat) {
-  if (!std::isfinite(value)) return std::nullopt;
-  // The shortest exponent form that reads back, rewritten without the exponent.
+qvxexpr::ShortestForm qvxexpr::shortestExponentForm(double value, bool asFloat) {
   std::string text;
   for (int precision = 1; precision <= 17; ++precision) {
     text = formatDouble(value, 'e', precision - 1);
@@ -293,9 +291,15 @@ std::optional<std::string> qvxexpr::plainFormOfDouble(double value, bool asFloat
     if (parseDouble(text, back) && (asFloat ? float(back) == float(value) : back == value)) break;
   }
   size_t e = text.find('e');
-  std::string mantissa = text.substr(0, e);
-  int64_t exponent = 0;
-  parseInteger(std::string_view(text).substr(e + 1), exponent);
+  ShortestForm form{text.substr(0, e), 0};
+  parseInteger(std::string_view(text).substr(e + 1), form.exponent);
+  return form;
+}
+
+std::optional<std::string> qvxexpr::plainFormOfDouble(double value, bool asFloat) {
+  if (!std::isfinite(value)) return std::nullopt;
+  // The shortest exponent form that reads back, rewritten without the exponent.
+  auto [mantissa, exponent] = shortestExponentForm(value, asFloat);
   bool negative = mantissa[0] == '-';
   if (negative) mantissa.erase(0, 1);
   std::string digits;

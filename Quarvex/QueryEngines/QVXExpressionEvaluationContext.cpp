@@ -7,6 +7,7 @@
 #include "Quarvex/QueryEngines/BRVQueryEngine.h"
 #include "Brevane/BRVVariable.h"
 #include "Brevane/BRVXSDValues.h"
+#include <chrono>
 #include <cmath>
 #include "Platform/Format.h"
 #include "Platform/Log.h"
@@ -30,7 +31,8 @@ std::optional<bool> effectiveBooleanValue(const BRVTermPtr& term) {
   const BRVLiteral* literal = asLiteral(term);
   if (!literal) return std::nullopt;
   const std::string* datatype = literal->datatype();
-  if (!datatype) return !literal->value().empty();
+  // Plain literals, language-tagged ones included, are true when not empty.
+  if (!datatype || literal->language()) return !literal->value().empty();
   if (*datatype == xsd::boolean) return literal->booleanValue();
   if (!literal->isNumericLiteral()) return std::nullopt;
   // A form that is not valid for its numeric type has the value false.
@@ -367,52 +369,50 @@ std::optional<bool> QVXExpressionEvaluationContext::evaluateExists(const QVXTree
   // from here on only locals are used.
   std::shared_ptr<SharedState> state = state_;
   QVXExistsCache::Pattern& pattern = state->exists.patternOf(expression);
-  QVXExistsCache::Key key{model.get(), {}};
-  key.values.reserve(pattern.variables.size());
-  BRVReplacementMap substitution;
-  for (const BRVTermPtr& variable : pattern.variables) {
-    BRVTermPtr value = row.objectForKey(variable->value());
-    if (value) substitution.set(variable, value);
-    key.values.push_back(std::move(value));
+  std::vector<BRVTermPtr> values;
+  values.reserve(pattern.variables.size());
+  uint64_t mask = 0;
+  for (size_t i = 0; i < pattern.variables.size(); ++i) {
+    values.push_back(row.objectForKey(pattern.variables[i]->value()));
+    if (values.back() && i < 64) mask |= uint64_t(1) << i;
   }
+  QVXTreePtr source = pattern.node->arguments()[0];
+
+  if (pattern.decorrelatable && (pattern.solutions || pattern.shouldLookUp())) {
+    if (!pattern.solutions || pattern.solutionsModel != model.get()) {
+      NestedEvaluationScope scope(*this);
+      QVXQueryResultEnumerator results = engine->evaluateQueryPlan(source, *model);
+      std::vector<BRVQueryBindings> solutions;
+      if (results)
+        while (auto item = results->nextObject())
+          if (auto* solution = std::get_if<BRVQueryBindings>(&*item)) solutions.push_back(std::move(*solution));
+      pattern.solutions = std::move(solutions);
+      pattern.solutionsModel = model.get();
+      pattern.indexes.clear();
+    }
+    auto [entry, made] = pattern.indexes.try_emplace(mask);
+    if (made) entry->second = indexOfSolutions(pattern, mask);
+    if (entry->second) return entry->second->count(QVXExistsCache::Key{nullptr, std::move(values)}) != 0;
+  }
+
+  QVXExistsCache::Key key{model.get(), std::move(values)};
   if (pattern.memoisable) {
     auto it = pattern.answers.find(key);
     if (it != pattern.answers.end()) return it->second;
   }
-  QVXTreePtr source = pattern.node->arguments()[0];
-  std::optional<bool> found;
-  if (pattern.decorrelatable &&
-      (pattern.solutions || pattern.substitutedEvaluations >= QVXExistsCache::kSubstitutedEvaluationsBeforeLookup)) {
-    if (!pattern.solutions || pattern.solutionsModel != model.get()) {
-      NestedEvaluationScope scope(*this);
-      QVXQueryResultEnumerator results = engine->evaluateQueryPlan(source, *model);
-      std::vector<BRVQueryBindings> rows;
-      if (results)
-        while (auto item = results->nextObject())
-          if (auto* solution = std::get_if<BRVQueryBindings>(&*item)) rows.push_back(std::move(*solution));
-      pattern.solutions = std::move(rows);
-      pattern.solutionsModel = model.get();
-      pattern.indexes.clear();
-    }
-    uint64_t mask = 0;
-    for (size_t i = 0; i < key.values.size(); ++i)
-      if (key.values[i]) mask |= uint64_t(1) << i;
-    auto [entry, made] = pattern.indexes.try_emplace(mask);
-    if (made) entry->second = indexOfSolutions(pattern, mask);
-    if (entry->second) {
-      QVXExistsCache::Key probe = key;
-      probe.model = nullptr;
-      found = entry->second->count(probe) != 0;
-    }
-  }
-  if (!found) {
-    QVXTreePtr copy = substitution.empty() ? source : source->copyTreeReplacingValues(substitution);
-    if (!copy) return std::nullopt;
+  BRVReplacementMap substitution;
+  for (size_t i = 0; i < pattern.variables.size(); ++i)
+    if (key.values[i]) substitution.set(pattern.variables[i], key.values[i]);
+  QVXTreePtr copy = substitution.empty() ? source : source->copyTreeReplacingValues(substitution);
+  if (!copy) return std::nullopt;
+  auto started = std::chrono::steady_clock::now();
+  bool found = false;
+  {
     NestedEvaluationScope scope(*this);
     QVXQueryResultEnumerator results = engine->evaluateQueryPlan(copy, *model);
     found = results && results->nextObject().has_value();
-    ++pattern.substitutedEvaluations;
   }
-  if (found && pattern.memoisable) pattern.answers.emplace(std::move(key), *found);
+  pattern.noteSubstitutedEvaluation(std::chrono::steady_clock::now() - started);
+  if (pattern.memoisable) pattern.answers.emplace(std::move(key), found);
   return found;
 }

@@ -41,6 +41,13 @@ bool isStringLiteral(const BRVTerm* term);
 std::optional<std::string> exactDecimalForm(const BRVLiteral& literal);
 // A decimal numeral in the canonical form of decimal literals ("2", "-0.5").
 std::string canonicalDecimalForm(std::string_view form);
+// The fewest significant digits that read back to the value (as a float, when asked):
+// mantissa "d.ddd" (sign included) and the decimal exponent.
+struct ShortestForm {
+  std::string mantissa;
+  int64_t exponent;
+};
+ShortestForm shortestExponentForm(double value, bool asFloat);
 // The double written as a plain decimal numeral that reads back to it (as a float, when
 // asked); none when not finite.
 std::optional<std::string> plainFormOfDouble(double value, bool asFloat = false);

@@ -97,17 +97,8 @@ std::string xpathStringOfFloating(double value, bool asFloat) {
   if (value == 0) return std::signbit(value) ? "-0" : "0";
   double magnitude = std::fabs(value);
   if (magnitude >= 1e-6 && magnitude < 1e6) return *plainFormOfDouble(value, asFloat);
-  std::string text;
-  for (int precision = 1; precision <= 17; ++precision) {
-    text = formatDouble(value, 'E', precision - 1);
-    double back = 0;
-    if (parseDouble(text, back) && (asFloat ? float(back) == float(value) : back == value)) break;
-  }
-  size_t e = text.find('E');
-  std::string mantissa = text.substr(0, e);
+  auto [mantissa, exponent] = shortestExponentForm(value, asFloat);
   if (mantissa.find('.') == std::string::npos) mantissa += ".0";
-  int64_t exponent = 0;
-  parseInteger(std::string_view(text).substr(e + 1), exponent);
   return mantissa + "E" + formatInteger(exponent);
 }
 

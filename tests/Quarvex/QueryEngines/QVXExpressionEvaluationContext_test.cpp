@@ -48,6 +48,7 @@ TEST(QVXExpressionEvaluationContext, LogicTruthTableWithErrors) {
   cases.push_back({"not true", call(kExprBang, {T}), f});
   cases.push_back({"not unbound", call(kExprBang, {U}), "none"});
   cases.push_back({"not of a string", call(kExprBang, {str("")}), t});
+  cases.push_back({"not of a tagged string", call(kExprBang, {lang("a", "en")}), f});
   cases.push_back({"not of an IRI", call(kExprBang, {iri("http://a")}), "none"});
   cases.push_back({"not of an invalid integer", call(kExprBang, {integer("x")}), t});
   cases.push_back({"empty or", call(kExprOr), f});
