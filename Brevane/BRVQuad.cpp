@@ -1,7 +1,7 @@
 #include "Brevane/BRVQuad.h"
 
 BRVQuad::BRVQuad(BRVTermPtr subject, BRVTermPtr predicate, BRVTermPtr object, BRVTermPtr graph)
-    : BRVStatement(std::move(subject), std::move(predicate), std::move(object), true, graph.get()),
+    : BRVStatement(std::move(subject), std::move(predicate), std::move(object)),
       graph_(std::move(graph)) {}
 
 BRVQuadPtr BRVQuad::initWithSubject(BRVTermPtr subject, BRVTermPtr predicate, BRVTermPtr object,

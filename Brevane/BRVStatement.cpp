@@ -1,6 +1,7 @@
 #include "Brevane/BRVStatement.h"
 
 #include <functional>
+#include <mutex>
 
 namespace {
 
@@ -37,13 +38,31 @@ bool sameTerm(const BRVTermPtr& a, const BRVTermPtr& b) {
 
 }  // namespace
 
-BRVStatement::BRVStatement(BRVTermPtr subject, BRVTermPtr predicate, BRVTermPtr object, bool quad,
-                           const BRVTerm* graph)
-    : subject_(std::move(subject)),
-      predicate_(std::move(predicate)),
-      object_(std::move(object)),
-      description_(printedForm(subject_.get(), predicate_.get(), object_.get(), quad, graph)),
-      hash_(std::hash<std::string>{}(description_)) {}
+BRVStatement::BRVStatement(BRVTermPtr subject, BRVTermPtr predicate, BRVTermPtr object)
+    : subject_(std::move(subject)), predicate_(std::move(predicate)), object_(std::move(object)) {}
+
+BRVStatement::BRVStatement(const BRVStatement& other)
+    : BRVRewriteable(other),
+      subject_(other.subject_),
+      predicate_(other.predicate_),
+      object_(other.object_) {
+  if (other.described_.load(std::memory_order_acquire)) {
+    description_ = other.description_;
+    hash_ = other.hash_;
+    described_.store(true, std::memory_order_release);
+  }
+}
+
+void BRVStatement::describe() const {
+  // Taken once per statement at most.
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  if (described_.load(std::memory_order_relaxed)) return;
+  description_ = printedForm(subject_.get(), predicate_.get(), object_.get(), isQuad(),
+                             graph().get());
+  hash_ = std::hash<std::string>{}(description_);
+  described_.store(true, std::memory_order_release);
+}
 
 const BRVTermPtr& BRVStatement::graph() const {
   static const BRVTermPtr none;
@@ -82,8 +101,11 @@ BRVTermPtr BRVStatement::valueForKey(std::string_view name) const {
 }
 
 bool BRVStatement::samePositions(const BRVStatement& other, size_t count) const {
-  // Equal statements print alike, so differing hashes settle most comparisons at once.
-  if (hash_ != other.hash_) return false;
+  // Equal statements print alike, so differing hashes, where both are known, settle most
+  // comparisons at once.
+  if (described_.load(std::memory_order_acquire) &&
+      other.described_.load(std::memory_order_acquire) && hash_ != other.hash_)
+    return false;
   for (size_t i = 0; i < count; ++i)
     if (!sameTerm(position(i), other.position(i))) return false;
   return true;

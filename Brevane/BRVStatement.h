@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -44,14 +45,23 @@ class BRVStatement : public BRVRewriteable {
   // A position by its name: "subject", "predicate", "object" or "graph"; null otherwise.
   BRVTermPtr valueForKey(std::string_view name) const;
 
-  const std::string& description() const override { return description_; }
-  size_t hash() const override { return hash_; }
+  // Both built on first use, like a term's: a reader hands out millions of statements
+  // whose printed form nobody asks for.
+  const std::string& description() const override {
+    if (!described_.load(std::memory_order_acquire)) describe();
+    return description_;
+  }
+  size_t hash() const override {
+    if (!described_.load(std::memory_order_acquire)) describe();
+    return hash_;
+  }
 
  protected:
-  // Prints "%@ %@ %@ ." of the terms, or "%@ %@ %@ %@ ." when `graph` is given (quads);
-  // an empty position prints "(null)".
-  BRVStatement(BRVTermPtr subject, BRVTermPtr predicate, BRVTermPtr object, bool quad,
-               const BRVTerm* graph);
+  // Prints "%@ %@ %@ ." of the terms, or "%@ %@ %@ %@ ." for a quad; an empty position
+  // prints "(null)".
+  BRVStatement(BRVTermPtr subject, BRVTermPtr predicate, BRVTermPtr object);
+  BRVStatement(const BRVStatement& other);
+  BRVStatement& operator=(const BRVStatement&) = delete;
 
   // Position-wise term equality of the first `count` positions.
   bool samePositions(const BRVStatement& other, size_t count) const;
@@ -64,8 +74,11 @@ class BRVStatement : public BRVRewriteable {
   BRVTermPtr subject_;
   BRVTermPtr predicate_;
   BRVTermPtr object_;
-  std::string description_;
-  size_t hash_;
+  void describe() const;
+
+  mutable std::atomic<bool> described_{false};
+  mutable std::string description_;
+  mutable size_t hash_ = 0;
 };
 
 // Hashing and equality for containers keyed by statements.

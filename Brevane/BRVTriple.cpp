@@ -3,7 +3,7 @@
 #include "Platform/Log.h"
 
 BRVTriple::BRVTriple(BRVTermPtr subject, BRVTermPtr predicate, BRVTermPtr object)
-    : BRVStatement(std::move(subject), std::move(predicate), std::move(object), false, nullptr) {}
+    : BRVStatement(std::move(subject), std::move(predicate), std::move(object)) {}
 
 BRVTriplePtr BRVTriple::initWithSubject(BRVTermPtr subject, BRVTermPtr predicate,
                                         BRVTermPtr object) {

@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include "Platform/FileHandle.h"
-
 namespace {
 
 constexpr std::string_view kDocumentStart =
@@ -11,41 +9,6 @@ constexpr std::string_view kDocumentStart =
 constexpr std::string_view kDocumentEnd = "</sparql>\n";
 
 }  // namespace
-
-const BRVStringSet& QVXSPARQLResultsXMLSerializer::handledSerializerMediaTypes() {
-  static const BRVStringSet types{"application/sparql-results+xml"};
-  return types;
-}
-
-const std::string& QVXSPARQLResultsXMLSerializer::preferredMediaTypes() {
-  static const std::string type = "application/sparql-results+xml";
-  return type;
-}
-
-const BRVProtocolSet& QVXSPARQLResultsXMLSerializer::implementedProtocols() {
-  static const BRVProtocolSet protocols{std::string(BRVSPARQLResultsSerializer::kProtocolName)};
-  return protocols;
-}
-
-const BRVPluginClassMap& QVXSPARQLResultsXMLSerializer::classesImplementingProtocols() {
-  return classesImplementingProtocolsOfItself<QVXSPARQLResultsXMLSerializer>();
-}
-
-const BRVPluginClass& QVXSPARQLResultsXMLSerializer::plugin() {
-  static const BRVPluginClass record =
-      serializerPluginClass<QVXSPARQLResultsXMLSerializer>("QVXSPARQLResultsXMLSerializer");
-  return record;
-}
-
-BRVSerializerDelegatePtr QVXSPARQLResultsXMLSerializer::delegate() const {
-  std::lock_guard lock(mutex_);
-  return delegate_;
-}
-
-void QVXSPARQLResultsXMLSerializer::setDelegate(BRVSerializerDelegatePtr delegate) {
-  std::lock_guard lock(mutex_);
-  delegate_ = std::move(delegate);
-}
 
 std::string QVXSPARQLResultsXMLSerializer::xmlSimpleEscapeString(std::string_view text) {
   std::string escaped;
@@ -94,11 +57,7 @@ std::optional<std::string> QVXSPARQLResultsXMLSerializer::dataForTerm(const BRVT
 std::string QVXSPARQLResultsXMLSerializer::dataFromResults(Enumerator<BRVQueryBindings>& results,
                                                            const BRVVariableSet& withVariables) {
   // Column order is taken once and shared by the head and every row.
-  std::vector<std::string> names;
-  names.reserve(withVariables.size());
-  for (const auto& variable : withVariables) {
-    if (variable) names.push_back(variable->value());
-  }
+  std::vector<std::string> names = QVXVariableNames(withVariables);
   std::vector<std::string> escapedNames;
   escapedNames.reserve(names.size());
   for (const auto& name : names) escapedNames.push_back(xmlSimpleEscapeString(name));
@@ -131,7 +90,7 @@ std::string QVXSPARQLResultsXMLSerializer::dataFromResults(Enumerator<BRVQueryBi
 bool QVXSPARQLResultsXMLSerializer::serializeResults(Enumerator<BRVQueryBindings>& results,
                                                      const BRVVariableSet& withVariables,
                                                      int toHandle) {
-  return writeAllToFileDescriptor(toHandle, dataFromResults(results, withVariables));
+  return QVXWriteToHandle(toHandle, dataFromResults(results, withVariables));
 }
 
 std::string QVXSPARQLResultsXMLSerializer::dataFromBoolean(bool value) const {
@@ -143,5 +102,5 @@ std::string QVXSPARQLResultsXMLSerializer::dataFromBoolean(bool value) const {
 }
 
 bool QVXSPARQLResultsXMLSerializer::serializeBoolean(bool value, int toHandle) const {
-  return writeAllToFileDescriptor(toHandle, dataFromBoolean(value));
+  return QVXWriteToHandle(toHandle, dataFromBoolean(value));
 }

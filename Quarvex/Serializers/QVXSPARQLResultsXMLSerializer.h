@@ -1,28 +1,21 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "Quarvex/Serializers/BRVSPARQLResultsSerializer.h"
+#include "Quarvex/Serializers/QVXWriterClass.h"
 
 // Writes result rows as a SPARQL Query Results XML document, one binding per line, in
 // UTF-8. Also writes the boolean form that answers an ASK query.
-class QVXSPARQLResultsXMLSerializer final : public BRVSPARQLResultsSerializer {
+class QVXSPARQLResultsXMLSerializer final
+    : public QVXWriterClass<QVXSPARQLResultsXMLSerializer, BRVSPARQLResultsSerializer> {
  public:
-  // Plug-in metadata.
-  static uint32_t interfaceVersion() { return 0; }
-  static const BRVStringSet& handledSerializerMediaTypes();
-  static const std::string& preferredMediaTypes();
-  static const BRVProtocolSet& implementedProtocols();
-  static const BRVPluginClassMap& classesImplementingProtocols();
-  static const BRVPluginClass& plugin();
-  const BRVPluginClass& pluginClass() const override { return plugin(); }
-
-  BRVSerializerDelegatePtr delegate() const override;
-  void setDelegate(BRVSerializerDelegatePtr delegate) override;
+  static constexpr std::string_view kClassName = "QVXSPARQLResultsXMLSerializer";
+  static constexpr std::string_view kMediaType = "application/sparql-results+xml";
+  static constexpr std::string_view kProtocols[] = {BRVSPARQLResultsSerializer::kProtocolName};
 
   std::string dataFromResults(Enumerator<BRVQueryBindings>& results,
                               const BRVVariableSet& withVariables) override;
@@ -39,8 +32,4 @@ class QVXSPARQLResultsXMLSerializer final : public BRVSPARQLResultsSerializer {
   // "&", "\"", "'", ">" and "<" as entities, and a carriage return as "&#xD;" so that it
   // survives the line-end normalisation of a reader. Everything else stays as it is.
   static std::string xmlSimpleEscapeString(std::string_view text);
-
- private:
-  mutable std::mutex mutex_;
-  BRVSerializerDelegatePtr delegate_;
 };

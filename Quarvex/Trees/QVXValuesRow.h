@@ -14,8 +14,8 @@ class QVXTree;
 using QVXTreePtr = std::shared_ptr<const QVXTree>;
 
 // One row of a VALUES block: variable to the node holding its term, in the order written.
-// A null node is the UNDEF placeholder of the one-variable form: the variable is listed but
-// unbound (the multi-variable form leaves such variables out).
+// The parser leaves a variable that is UNDEF in the row out of it, in both VALUES forms; a
+// null node, which a row built elsewhere may hold, reads as unbound too.
 class QVXValuesRow {
  public:
   using Map = tsl::ordered_map<BRVTermPtr, QVXTreePtr, BRVTermHash, BRVTermEqual>;

@@ -11,6 +11,7 @@
 #include "Brevane/BRVVariable.h"
 #include "Platform/FileHandle.h"
 #include "support/TemporaryFolder.h"
+#include "support/ResultsWriters.h"
 
 namespace {
 
@@ -18,18 +19,9 @@ const std::string kStart =
     "<?xml version=\"1.0\"?><sparql xmlns=\"http://www.w3.org/2005/sparql-results#\">\n"
     "<head>\n";
 
-BRVVariableSet variables(std::initializer_list<const char*> names) {
-  BRVVariableSet set;
-  for (const char* name : names) set.insert(BRVVariable::initWithValue(name));
-  return set;
-}
-
 std::string write(const std::vector<BRVQueryBindings>& rows, const BRVVariableSet& vars,
                   BRVSerializerDelegatePtr delegate = nullptr) {
-  QVXSPARQLResultsXMLSerializer serializer;
-  serializer.setDelegate(std::move(delegate));
-  ArrayEnumerator<BRVQueryBindings> enumerator(rows);
-  return serializer.dataFromResults(enumerator, vars);
+  return writeResults<QVXSPARQLResultsXMLSerializer>(rows, vars, std::move(delegate));
 }
 
 // Writes the whole value in place of every term.
