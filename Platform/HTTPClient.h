@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -31,6 +32,10 @@ struct HTTPClientConfiguration {
   // Seconds the whole transfer may take, redirects included.
   double resourceTimeout = 60.0;
   long maximumConnectionsPerHost = 1;
+  // Bytes a body may have; a longer one fails the request. 0: no limit.
+  uint64_t maximumBodySize = 0;
+  // Redirects followed before the request fails.
+  long maximumRedirects = 16;
 
   // No additional headers, time-outs of 60 seconds, one connection per host.
   static HTTPClientConfiguration defaultConfiguration() { return {}; }
@@ -113,3 +118,5 @@ class HTTPClient {
 inline constexpr std::string_view kHTTPErrorDomain = "us.ombrel.platform.http";
 // The code of a task failed by invalidateAndCancel; other codes are libcurl's.
 inline constexpr long kHTTPErrorCancelled = -999;
+// The code of a request whose body exceeded maximumBodySize.
+inline constexpr long kHTTPErrorBodyTooLarge = -1000;
