@@ -7,15 +7,10 @@
 
 #include "Brevane/BRVModel.h"
 #include "Brevane/BRVTerm.h"
+#include "Quarvex/QueryEngines/BRVFunctionImplementationBlock.h"
 #include "Quarvex/Trees/QVXCustomPlanBlock.h"
 #include "Quarvex/Trees/QVXTree.h"
 
-class BRVQueryEngine;
-
-// An extension function: the evaluator, the model and the argument terms to a term, or null
-// for no value.
-using BRVFunctionImplementationBlock =
-    std::function<BRVTermPtr(BRVQueryEngine& engine, BRVModel& model, const std::vector<BRVTermPtr>& arguments)>;
 
 // What runs plan trees against a model.
 class BRVQueryEngine {

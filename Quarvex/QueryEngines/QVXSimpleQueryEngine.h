@@ -19,7 +19,7 @@ class Error;
 class QVXExpressionEvaluationContext;
 
 using QVXRows = std::vector<BRVQueryBindings>;
-using QVXFunctionTable = std::unordered_map<std::string, BRVFunctionImplementationBlock>;
+using QVXFunctionTable = BRVFunctionImplementations;
 
 // The enumerator every operator hands out over its rows. A parent that gets one takes the
 // rows back without copying them (QVXSimpleQueryEngine::rowsFromEnumerator).
@@ -43,7 +43,7 @@ class QVXRowsEnumerator final : public Enumerator<QVXQueryResult> {
 // joins and MINUS (...Joins.cpp), the unary operators, quads and UNION (...Operators.cpp),
 // CONSTRUCT (...Construct.cpp), grouping and aggregates (...Grouping.cpp), property paths
 // (...Paths.cpp), GRAPH and SERVICE (...Graphs.cpp) and updates (...Updates.cpp).
-class QVXSimpleQueryEngine : public BRVQueryEngine {
+class QVXSimpleQueryEngine : public BRVQueryEngine, public std::enable_shared_from_this<QVXSimpleQueryEngine> {
  public:
   QVXSimpleQueryEngine();
   ~QVXSimpleQueryEngine() override;

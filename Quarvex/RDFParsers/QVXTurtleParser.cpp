@@ -117,13 +117,18 @@ size_t QVXTurtleParser::IRICache::hashOf(std::string_view string, const BRVIRI* 
   return hash ^ (std::hash<const void*>{}(base) * 0x9E3779B97F4A7C15ull);
 }
 
-std::shared_ptr<const BRVIRI> QVXTurtleParser::IRICache::find(std::string_view string,
-                                                              const BRVIRI* base,
-                                                              size_t hash) const {
-  const auto& set = sets_[hash % kSets];
-  for (const Entry& entry : set) {
-    if (entry.term && entry.hash == hash && entry.base.get() == base && entry.key == string)
-      return entry.term;
+const std::shared_ptr<const BRVIRI>* QVXTurtleParser::IRICache::find(std::string_view string,
+                                                                     const BRVIRI* base,
+                                                                     size_t hash) {
+  size_t index = hash % kSets;
+  auto& set = sets_[index];
+  for (uint8_t way = 0; way < 2; ++way) {
+    const Entry& entry = set[way];
+    if (entry.term && entry.hash == hash && entry.base.get() == base && entry.key == string) {
+      // A hit keeps the entry: the other one goes first.
+      older_[index] = uint8_t(1 - way);
+      return &entry.term;
+    }
   }
   return nullptr;
 }
@@ -144,7 +149,7 @@ void QVXTurtleParser::IRICache::insert(std::string_view string,
 std::shared_ptr<const BRVIRI> QVXTurtleParser::iriFromString(
     const std::string& string, const std::shared_ptr<const BRVIRI>& base) {
   size_t hash = IRICache::hashOf(string, base.get());
-  if (auto hit = iriCache_.find(string, base.get(), hash)) return hit;
+  if (const auto* hit = iriCache_.find(string, base.get(), hash)) return *hit;
   std::shared_ptr<const BRVIRI> term;
   if (!base || string.starts_with("http://")) {
     term = BRVIRI::initWithValue(string);
@@ -178,10 +183,20 @@ QVXSPARQLTokenPtr QVXTurtleParser::nextNonCommentTokenWithError(Error* error) {
   }
 }
 
-QVXSPARQLTokenPtr QVXTurtleParser::peek(ErrorList& errors) {
-  QVXSPARQLTokenPtr token = peekNextNonCommentTokenWithError(&lexerError_);
-  if (!token) takeLexerError(errors);
-  return token;
+const QVXSPARQLToken* QVXTurtleParser::peek(ErrorList& errors) {
+  // The lexer's own lookahead is read in place: most tokens are looked at several times.
+  for (;;) {
+    const QVXSPARQLTokenPtr& ahead = lexer_.lookahead();
+    if (!ahead) {
+      if (!lexer_.peekTokenWithError(&lexerError_)) {
+        takeLexerError(errors);
+        return nullptr;
+      }
+      continue;
+    }
+    if (ahead->type() != T::COMMENT) return ahead.get();
+    lexer_.getTokenWithError(nullptr);
+  }
 }
 
 QVXSPARQLTokenPtr QVXTurtleParser::next(ErrorList& errors) {
@@ -272,10 +287,11 @@ bool QVXTurtleParser::enumerateTriplesWithBlock(const BRVTripleBlock& block, Err
 
 bool QVXTurtleParser::parseWithError(Error* error) {
   ErrorList errors;
-  QVXSPARQLTokenPtr token = peek(errors);
+  const QVXSPARQLToken* token = peek(errors);
   while (token && errors.empty()) {
-    if (isKeyword(token.get(), "PREFIX") || isKeyword(token.get(), "BASE")) {
-      if (!parseDirective(token, errors)) break;
+    bool prefix = isKeyword(token, "PREFIX");
+    if (prefix || isKeyword(token, "BASE")) {
+      if (!parseDirective(prefix, errors)) break;
       if (!parseOptionalTokenOfType(T::DOT, &lexerError_)) takeLexerError(errors);
       if (!errors.empty()) break;
     } else {
@@ -299,8 +315,8 @@ bool QVXTurtleParser::parseWithError(Error* error) {
   return false;
 }
 
-bool QVXTurtleParser::parseDirective(const QVXSPARQLTokenPtr& keyword, ErrorList& errors) {
-  if (keyword->value() == "PREFIX") {
+bool QVXTurtleParser::parseDirective(bool prefix, ErrorList& errors) {
+  if (prefix) {
     parseExpectedTokenOfType(T::KEYWORD, "PREFIX", errors);
     if (!errors.empty()) return false;
     QVXSPARQLTokenPtr name = next(errors);
@@ -370,7 +386,7 @@ bool QVXTurtleParser::parseDirective(const QVXSPARQLTokenPtr& keyword, ErrorList
 // Statements -------------------------------------------------------------------------------
 
 bool QVXTurtleParser::parseTriplesWithErrors(ErrorList& errors) {
-  QVXSPARQLTokenPtr token = peek(errors);
+  const QVXSPARQLToken* token = peek(errors);
   if (!errors.empty()) return false;
   if (verbose_) logFormat("-> parseTriplesWithErrors: %@", token);
   if (token && token->type() == T::LBRACKET) {
@@ -378,7 +394,7 @@ bool QVXTurtleParser::parseTriplesWithErrors(ErrorList& errors) {
     if (!errors.empty()) return true;
     // "[ ]" read as two tokens is a subject that needs its predicates, as "[]" does.
     if (!lastPropertyListWasEmpty_) {
-      QVXSPARQLTokenPtr after = peek(errors);
+      const QVXSPARQLToken* after = peek(errors);
       if (!errors.empty() || !after || after->type() == T::DOT) return true;
     }
     parsePredicateObjectListForSubject(node, errors);
@@ -392,7 +408,7 @@ bool QVXTurtleParser::parseTriplesWithErrors(ErrorList& errors) {
 }
 
 BRVTermPtr QVXTurtleParser::parseSubjectWithErrors(ErrorList& errors) {
-  QVXSPARQLTokenPtr token = peek(errors);
+  const QVXSPARQLToken* token = peek(errors);
   if (!errors.empty()) return nullptr;
   if (!token) return endOfInput("subject", errors);
   if (token->type() == T::LPAREN) return parseCollectionWithErrors(errors);
@@ -416,7 +432,7 @@ bool QVXTurtleParser::parsePredicateObjectListForSubject(const BRVTermPtr& subje
     if (!errors.empty()) return false;
     // Any number of ";", each of which may or may not lead to another verb.
     bool anotherVerb = false;
-    QVXSPARQLTokenPtr token = peek(errors);
+    const QVXSPARQLToken* token = peek(errors);
     while (!anotherVerb && errors.empty() && token && token->type() == T::SEMICOLON) {
       lexer_.getTokenWithError(nullptr);
       token = peek(errors);
@@ -428,9 +444,9 @@ bool QVXTurtleParser::parsePredicateObjectListForSubject(const BRVTermPtr& subje
 }
 
 BRVTermPtr QVXTurtleParser::parseVerbWithErrors(ErrorList& errors) {
-  QVXSPARQLTokenPtr token = peek(errors);
+  const QVXSPARQLToken* token = peek(errors);
   if (!errors.empty()) return nullptr;
-  if (isKeyword(token.get(), "A")) {
+  if (isKeyword(token, "A")) {
     lexer_.getTokenWithError(nullptr);
     return constantIRI(rdfType_, kRDFType);
   }
@@ -456,7 +472,7 @@ bool QVXTurtleParser::parseObjectListForSubject(const BRVTermPtr& subject,
   if (!errors.empty()) return false;
   if (verbose_) logFormat("-> object: %@", object);
   for (;;) {
-    QVXSPARQLTokenPtr token = peek(errors);
+    const QVXSPARQLToken* token = peek(errors);
     if (!errors.empty()) return false;
     if (!token || token->type() != T::COMMA) return true;
     lexer_.getTokenWithError(nullptr);
@@ -469,13 +485,12 @@ bool QVXTurtleParser::parseObjectListForSubject(const BRVTermPtr& subject,
 BRVTermPtr QVXTurtleParser::parseObjectForSubject(const BRVTermPtr& subject,
                                                   const BRVTermPtr& predicate,
                                                   ErrorList& errors) {
-  QVXSPARQLTokenPtr token = peek(errors);
+  const QVXSPARQLToken* token = peek(errors);
   if (!errors.empty()) return nullptr;
   if (!token) return endOfInput("object", errors);
   BRVTermPtr object;
-  if (tokenIsTerm(token.get())) {
-    lexer_.getTokenWithError(nullptr);
-    object = tokenAsTerm(token, errors);
+  if (tokenIsTerm(token)) {
+    object = tokenAsTerm(lexer_.getTokenWithError(nullptr), errors);
   } else if (token->type() == T::LBRACKET) {
     object = parseBlankNodePropertyListWithErrors(errors);
   } else if (token->type() == T::LPAREN) {
@@ -497,7 +512,7 @@ BRVTermPtr QVXTurtleParser::parseBlankNodePropertyListWithErrors(ErrorList& erro
   parseExpectedTokenOfType(T::LBRACKET, errors);
   if (!errors.empty()) return nullptr;
   // "[" and "]" as two tokens (blanks between them) are the empty node "[]".
-  QVXSPARQLTokenPtr token = peek(errors);
+  const QVXSPARQLToken* token = peek(errors);
   if (!errors.empty()) return nullptr;
   lastPropertyListWasEmpty_ = token && token->type() == T::RBRACKET;
   if (lastPropertyListWasEmpty_) {
@@ -520,7 +535,7 @@ BRVTermPtr QVXTurtleParser::parseCollectionWithErrors(ErrorList& errors) {
   const BRVTermPtr& first = constantIRI(rdfFirst_, kRDFFirst);
   const BRVTermPtr& rest = constantIRI(rdfRest_, kRDFRest);
   const BRVTermPtr& nil = constantIRI(rdfNil_, kRDFNil);
-  QVXSPARQLTokenPtr token = peek(errors);
+  const QVXSPARQLToken* token = peek(errors);
   if (!errors.empty()) return nullptr;
   if (token && token->type() == T::RPAREN) {
     lexer_.getTokenWithError(nullptr);
@@ -582,7 +597,7 @@ BRVTermPtr QVXTurtleParser::typedLiteral(const std::string& lexical, const std::
 }
 
 BRVTermPtr QVXTurtleParser::literalWithLexicalForm(std::string lexical, ErrorList& errors) {
-  QVXSPARQLTokenPtr token = peek(errors);
+  const QVXSPARQLToken* token = peek(errors);
   if (!errors.empty()) return nullptr;
   if (token && token->type() == T::HATHAT) {
     lexer_.getTokenWithError(nullptr);
@@ -600,8 +615,8 @@ BRVTermPtr QVXTurtleParser::literalWithLexicalForm(std::string lexical, ErrorLis
     return BRVLiteral::initWithValueDatatype(std::move(lexical), datatype->value());
   }
   if (token && token->type() == T::LANG) {
-    lexer_.getTokenWithError(nullptr);
-    return BRVLiteral::initWithValueLanguage(std::move(lexical), token->value());
+    QVXSPARQLTokenPtr language = lexer_.getTokenWithError(nullptr);
+    return BRVLiteral::initWithValueLanguage(std::move(lexical), language->value());
   }
   return BRVLiteral::initWithValue(std::move(lexical));
 }

@@ -137,11 +137,12 @@ class QVXTurtleParser final : public BRVRDFParser {
   static QVXBlankNodeIDGenerator newBlankNodeIDGenerator();
 
  private:
-  // 32 sets of two IRI terms, keyed by the string and the base it was resolved against.
+  // 32 sets of two IRI terms, keyed by the string and the base it was resolved against;
+  // the entry used less recently of a set makes room.
   class IRICache {
    public:
-    std::shared_ptr<const BRVIRI> find(std::string_view string, const BRVIRI* base,
-                                       size_t hash) const;
+    const std::shared_ptr<const BRVIRI>* find(std::string_view string, const BRVIRI* base,
+                                              size_t hash);
     void insert(std::string_view string, const std::shared_ptr<const BRVIRI>& base, size_t hash,
                 std::shared_ptr<const BRVIRI> term);
     static size_t hashOf(std::string_view string, const BRVIRI* base);
@@ -158,7 +159,8 @@ class QVXTurtleParser final : public BRVRDFParser {
     std::array<uint8_t, kSets> older_{};
   };
 
-  bool parseDirective(const QVXSPARQLTokenPtr& keyword, ErrorList& errors);
+  // PREFIX (true) or BASE, the keyword not yet taken.
+  bool parseDirective(bool prefix, ErrorList& errors);
   BRVTermPtr literalWithLexicalForm(std::string lexical, ErrorList& errors);
   BRVTermPtr typedLiteral(const std::string& lexical, const std::string& datatype);
   std::shared_ptr<const BRVBlank> freshBlankNode() { return bnodeIDGenerator_(nullptr); }
@@ -166,8 +168,9 @@ class QVXTurtleParser final : public BRVRDFParser {
   std::nullptr_t endOfInput(std::string_view expected, ErrorList& errors);
   // "line" and "column" of where the lexer stands.
   Error::UserInfo positionInfo() const;
-  // The next token, the lexer's error appended to `errors`.
-  QVXSPARQLTokenPtr peek(ErrorList& errors);
+  // The next token, the lexer's error appended to `errors`; peek's token stays valid until
+  // the lexer moves on.
+  const QVXSPARQLToken* peek(ErrorList& errors);
   QVXSPARQLTokenPtr next(ErrorList& errors);
   void takeLexerError(ErrorList& errors);
   const BRVTermPtr& constantIRI(BRVTermPtr& slot, const std::string& iri);

@@ -51,12 +51,13 @@ void forEachCodePoint(std::string_view text, Each each) {
   }
 }
 
-// The bytes of one code point as they came; U+FFFD for a sequence that was ill-formed.
+// The bytes of one code point as they came; the escape of U+FFFD, in either mode, for a
+// sequence that was ill-formed.
 void appendCodePoint(std::string& out, std::string_view bytes) {
   if (!bytes.empty()) {
     out.append(bytes);
   } else {
-    out.append("\xEF\xBF\xBD");
+    out.append("\\uFFFD");
   }
 }
 

@@ -43,10 +43,10 @@ TEST(QVXNTriplesSerializer, StringEncoding) {
   }
 }
 
-TEST(QVXNTriplesSerializer, BytesThatAreNotUTF8BecomeTheReplacementCharacter) {
+TEST(QVXNTriplesSerializer, BytesThatAreNotUTF8BecomeTheReplacementCharacterEscape) {
   LogCapture log;
   EXPECT_EQ(QVXNTriplesSerializer::nTriplesEncodingOfString("a\xE9z"), "a\\uFFFDz");
-  EXPECT_EQ(QVXNTriplesSerializer::nTriplesEncodingOfString("a\xE2\x82", false), "a\xEF\xBF\xBD");
+  EXPECT_EQ(QVXNTriplesSerializer::nTriplesEncodingOfString("a\xE2\x82", false), "a\\uFFFD");
   EXPECT_EQ(log.lines(), std::vector<std::string>(2, "inserting replacement character"));
 }
 
