@@ -38,6 +38,12 @@ std::vector<std::string> run(BRVModel& model, const std::string& text) {
   return rowsOf(operation.executeWithModel(model, nullptr));
 }
 
+bool logHas(const LogCapture& log, const std::string& text) {
+  for (const std::string& line : log.lines())
+    if (line.find(text) != std::string::npos) return true;
+  return false;
+}
+
 // Restores the process-wide settings a test changed.
 struct SettingsGuard {
   QVXRemoteRequestSettings saved = QVXRemoteRequests::settings();
@@ -151,9 +157,7 @@ TEST_F(Remote, ServiceFailuresFailTheQueryUnlessSilent) {
     // No rows for now; the whole query fails once the evaluator passes such failures up
     // (DISABLED_ServiceFailureFailsTheWholeQuery).
     EXPECT_EQ(run(*model, "SELECT * WHERE { SERVICE <" + c.endpoint + "> { ?x ?p ?o } }"), std::vector<std::string>{});
-    bool found = false;
-    for (const std::string& line : log.lines()) found = found || line.find(c.logged) != std::string::npos;
-    EXPECT_TRUE(found) << c.logged;
+    EXPECT_TRUE(logHas(log, c.logged)) << c.logged;
     // SILENT answers the join identity, so the rest of the query keeps its rows.
     log.clear();
     EXPECT_EQ(run(*model, "SELECT * WHERE { SERVICE SILENT <" + c.endpoint + "> { ?x ?p ?o } BIND(1 AS ?one) }"),
@@ -224,9 +228,7 @@ TEST_F(Remote, LoadFailuresFailUnlessSilent) {
     auto model = modelWithTurtle("");
     log.clear();
     EXPECT_EQ(run(*model, "LOAD <" + c.source + ">"), (std::vector<std::string>{"(no result)"}));
-    bool found = false;
-    for (const std::string& line : log.lines()) found = found || line.find(c.logged) != std::string::npos;
-    EXPECT_TRUE(found) << c.logged;
+    EXPECT_TRUE(logHas(log, c.logged)) << c.logged;
     EXPECT_EQ(run(*model, "LOAD SILENT <" + c.source + "> INTO GRAPH :g"), (std::vector<std::string>{"YES"}));
     // Nothing of a document that could not be read to its end stays.
     EXPECT_EQ(quads(*model), std::vector<std::string>{});
