@@ -198,6 +198,9 @@ bool perform(const HTTPClientConfiguration& configuration, const HTTPRequest& re
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  // Peers are verified whatever libcurl's build defaults are.
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, configuration.maximumRedirects);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
                    milliseconds(configuration.connectTimeout > 0 ? configuration.connectTimeout

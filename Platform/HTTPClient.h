@@ -56,10 +56,10 @@ struct HTTPRequest {
 };
 
 // An HTTP client for GET requests over http and https only, also after a redirect (any
-// other scheme fails the request). Redirects are followed. Asynchronous tasks run one after
-// the other on the client's own worker thread, which also runs their completions; so a
-// client never holds more than one connection. Synchronous requests run on the caller's
-// thread.
+// other scheme fails the request), with TLS peers and host names verified. Redirects are
+// followed. Asynchronous tasks run one after the other on the client's own worker thread,
+// which also runs their completions; so a client never holds more than one connection.
+// Synchronous requests run on the caller's thread.
 class HTTPClient {
  public:
   // Gets the downloaded body's path (a private file in the temporary folder, removed when
