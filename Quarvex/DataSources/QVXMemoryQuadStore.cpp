@@ -130,12 +130,26 @@ struct QVXMemoryQuadStore::TermIndex {
   // Read by `description` and the index choice without waiting.
   std::atomic<uint64_t> keyCount{0};
 
-  // The worker's: key number k (from 1) has its ids at keys[(k - 1) * n].
+  // The worker's. One or two positions: each key packed into 64 bits and kept in `packed`
+  // itself, an open-addressing table where 0 marks a free place (ids are never 0). More
+  // positions: key number k (from 1) has its ids at keys[(k - 1) * n], found through `table`.
+  std::vector<uint64_t> packed;
   QVXIDTable table;
   std::vector<QVXTermID> keys;
 
   void addKey(const QVXQuadIDs& quad) {
     size_t n = positions.size();
+    uint64_t count = keyCount.load(std::memory_order_relaxed);
+    if (n == 0) {
+      keyCount.store(1, std::memory_order_relaxed);
+      return;
+    }
+    if (n <= 2) {
+      uint64_t key = n == 1 ? quad[positions[0]]
+                            : (static_cast<uint64_t>(quad[positions[0]]) << 32) | quad[positions[1]];
+      if (addPacked(key, count)) keyCount.store(count + 1, std::memory_order_relaxed);
+      return;
+    }
     QVXTermID key[16];
     std::vector<QVXTermID> large;
     QVXTermID* ids = key;
@@ -150,9 +164,43 @@ struct QVXMemoryQuadStore::TermIndex {
     });
     if (found) return;
     keys.insert(keys.end(), ids, ids + n);
-    uint64_t number = keyCount.load(std::memory_order_relaxed) + 1;
-    table.insert(static_cast<uint32_t>(number), hash);
-    keyCount.store(number, std::memory_order_relaxed);
+    table.insert(static_cast<uint32_t>(count + 1), hash);
+    keyCount.store(count + 1, std::memory_order_relaxed);
+  }
+
+  // Every key's ids, n after n.
+  std::vector<QVXTermID> allKeys() const {
+    size_t n = positions.size();
+    if (n == 0 || n > 2) return keys;
+    std::vector<QVXTermID> ids;
+    for (uint64_t key : packed) {
+      if (!key) continue;
+      if (n == 2) ids.push_back(static_cast<QVXTermID>(key >> 32));
+      ids.push_back(static_cast<QVXTermID>(key));
+    }
+    return ids;
+  }
+
+ private:
+  // False when the key was there already.
+  bool addPacked(uint64_t key, uint64_t count) {
+    if ((count + 1) * 4 > packed.size() * 3) {
+      std::vector<uint64_t> old(packed.empty() ? 16 : packed.size() * 2, 0);
+      old.swap(packed);
+      for (uint64_t known : old)
+        if (known) place(known);
+    }
+    return place(key);
+  }
+  bool place(uint64_t key) {
+    size_t mask = packed.size() - 1;
+    for (size_t i = QVXIDTable::mix(key) & mask;; i = (i + 1) & mask) {
+      if (packed[i] == key) return false;
+      if (packed[i] == 0) {
+        packed[i] = key;
+        return true;
+      }
+    }
   }
 };
 
@@ -847,7 +895,8 @@ std::map<std::string, std::vector<BRVQuadPtr>> QVXMemoryQuadStore::indexContents
     return key;
   };
   uint64_t keyCount = index->keyCount.load(std::memory_order_relaxed);
-  for (uint64_t k = 0; k < keyCount; ++k) contents[keyText(index->keys.data() + k * n)];
+  std::vector<QVXTermID> keys = index->allKeys();
+  for (uint64_t k = 0; k < keyCount; ++k) contents[keyText(keys.data() + k * n)];
   for (size_t slot = 1; slot < slots_.size(); ++slot) {
     if (!worker_->isMember(static_cast<uint32_t>(slot))) continue;
     QVXQuadIDs ids = slots_[slot].ids;

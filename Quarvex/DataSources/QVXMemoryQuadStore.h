@@ -42,8 +42,6 @@ using QVXQuadIDBlock = std::function<void(const QVXQuadIDs&)>;
 class QVXMemoryQuadStore final : public BRVQuadStore, public BRVMutableQuadStore {
  public:
   static constexpr std::string_view kErrorDomain = "us.ombrel.sparql.store.memory";
-  // Names the index worker.
-  static constexpr std::string_view kQueueLabel = "us.ombrel.sparql.quadstore";
 
   // An empty store with the term indexes "predicate, object" and "subject, predicate".
   QVXMemoryQuadStore();

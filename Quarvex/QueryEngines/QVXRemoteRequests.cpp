@@ -5,7 +5,8 @@
 #include "Brevane/BRVPluginClass.h"
 #include "Platform/HTTPClient.h"
 #include "Platform/Text.h"
-#include "Quarvex/RDFParsers/QVXTurtleParser.h"
+#include "Quarvex/PluginFramework/QVXSPARQLPluginHandler.h"
+#include "Quarvex/Serializers/BRVRDFParser.h"
 #include "Quarvex/Utilities/QVXMutableURLRequest.h"
 
 namespace {
@@ -95,17 +96,8 @@ std::string QVXRemoteRequests::mediaType(std::string_view contentType) {
 }
 
 const BRVPluginClass* QVXRemoteRequests::readerForSource(std::string_view name, std::string_view mediaType) {
-  static const BRVPluginClass* const readers[] = {&QVXTurtleParser::plugin()};
-  for (const BRVPluginClass* reader : readers) {
-    if (!reader->handledFileExtensions) continue;
-    for (const std::string& extension : reader->handledFileExtensions())
-      if (name.size() >= extension.size() && name.substr(name.size() - extension.size()) == extension) return reader;
-  }
+  if (const BRVPluginClass* reader = QVXSPARQLPluginHandler::parserForFilename(name, BRVRDFParser::kProtocolName))
+    return reader;
   if (mediaType.empty()) return nullptr;
-  for (const BRVPluginClass* reader : readers) {
-    if (!reader->handledParserMediaTypes) continue;
-    for (const std::string& type : reader->handledParserMediaTypes())
-      if (type == mediaType) return reader;
-  }
-  return nullptr;
+  return QVXSPARQLPluginHandler::parserForMediaType(mediaType, BRVRDFParser::kProtocolName);
 }

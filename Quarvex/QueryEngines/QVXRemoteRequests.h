@@ -42,8 +42,7 @@ class QVXRemoteRequests {
   // The media type of a Content-Type value: lower case, without parameters.
   static std::string mediaType(std::string_view contentType);
 
-  // The RDF reader for a source: the first whose file extension ends the name, else the
-  // first that reads the media type; null when none does. The registry's lookups take the
-  // same rules; this picks among the readers the engine links.
+  // The RDF reader for a source from the plug-in registry: the first whose file extension
+  // ends the name, else the first that reads the media type; null when none does.
   static const BRVPluginClass* readerForSource(std::string_view name, std::string_view mediaType);
 };

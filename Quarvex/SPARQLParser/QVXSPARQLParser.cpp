@@ -261,6 +261,8 @@ QVXTreePtr QVXSPARQLParser::parseCheckingEOF(bool checkEOF, bool allowUpdates, E
   bool ok = run();
   if (ok && !errors.empty()) ok = false;
   activeErrors_ = nullptr;
+  iriCache_.clear();
+  iriCacheBase_ = nullptr;
   seenAggregates_.resize(scopeDepth);
   aggregateSets_.resize(scopeDepth);
   if (!ok) {
@@ -468,7 +470,15 @@ BRVTermPtr QVXSPARQLParser::tokenAsTerm(const QVXSPARQLTokenPtr& token, QVXSPARQ
     return nullptr;
   }
   auto iriFromText = [&](const std::string& text) -> BRVTermPtr {
+    // Texts name the same IRIs again and again (predicates, prefixes); each is resolved once
+    // per base.
+    if (iriCacheBase_ != baseIRI_) {
+      iriCache_.clear();
+      iriCacheBase_ = baseIRI_;
+    }
+    if (auto found = iriCache_.find(text); found != iriCache_.end()) return found->second;
     BRVTermPtr iri = BRVIRI::initWithValue(text, baseIRI_.get());
+    if (iri && iriCache_.size() < kIRICacheSize) iriCache_.emplace(text, iri);
     if (!iri) {
       errorMessage(stringWithFormat("Failed to create IRI with token %@ and base %@", *token, baseIRI_), errors);
     }
@@ -508,6 +518,13 @@ BRVTermPtr QVXSPARQLParser::tokenAsTerm(const QVXSPARQLTokenPtr& token, QVXSPARQ
       if (next && next->type() == T::HATHAT) {
         nextNonCommentToken();
         QVXSPARQLTokenPtr datatypeToken = nextNonCommentToken();
+        flushLexerError(errors);
+        if (!errors.empty()) return nullptr;
+        // Only an IRI names a datatype.
+        if (!datatypeToken || (datatypeToken->type() != T::IRI && datatypeToken->type() != T::PREFIXNAME)) {
+          errorMessage(stringWithFormat("Expecting IRI or PNAME after ^^ but found %@", datatypeToken), errors);
+          return nullptr;
+        }
         BRVTermPtr datatype = tokenAsTerm(datatypeToken, errors);
         if (!errors.empty() || !datatype) return nullptr;
         return BRVLiteral::initWithValueDatatype(token->value(), datatype->value());

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Brevane/BRVIRI.h"
@@ -90,7 +91,7 @@ class QVXSPARQLParser {
   // parse's message and reads as the end of input from then on.
   QVXSPARQLTokenPtr peekNextNonCommentToken();
   QVXSPARQLTokenPtr nextNonCommentToken();
-  // Consumes the next token; it when it has the kind, else null with a message (also at
+  // Consumes the next token and returns it when it has the kind, else null with a message (at
   // the end of input: "Expecting %@ but found end of input").
   QVXSPARQLTokenPtr parseExpectedTokenOfType(QVXSPARQLTokenType type, QVXSPARQLErrorList& errors);
   QVXSPARQLTokenPtr parseExpectedTokenOfType(QVXSPARQLTokenType type, std::string_view value,
@@ -327,5 +328,10 @@ class QVXSPARQLParser {
   // Set once the lexer failed: the input ends there.
   bool lexerFailed_ = false;
   size_t nestingDepth_ = 0;
+  // IRI text to its term, resolved against iriCacheBase_; emptied when the base changes and
+  // after each parse.
+  static constexpr size_t kIRICacheSize = 4096;
+  std::unordered_map<std::string, BRVTermPtr> iriCache_;
+  std::shared_ptr<const BRVIRI> iriCacheBase_;
   bool aggregatesAllowed_ = false;
 };

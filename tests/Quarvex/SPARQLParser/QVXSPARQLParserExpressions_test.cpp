@@ -356,6 +356,10 @@ TEST(QVXSPARQLParserExpressions, FirstErrorMessages) {
       {"STR ?x", "Expecting LPAREN but found VAR\tx"},
       {"STR(?x ?y)", "Expecting RPAREN but found VAR\ty"},
       {"ex2:f(?x)", "Use of undeclared prefix 'ex2' in PrefixName ex2:f"},
+      // only an IRI or a prefixed name is a datatype
+      {"\"1\"^^?x", "Expecting IRI or PNAME after ^^ but found VAR\tx"},
+      {"\"1\"^^\"x\"", "Expecting IRI or PNAME after ^^ but found STRING1D\tx"},
+      {"'1'^^a", "Expecting IRI or PNAME after ^^ but found KEYWORD\tA"},
       // aggregates
       {"COUNT ?x", "Expecting LPAREN but found VAR\tx"},
       {"SUM(?x, ?y)", "Expecting RPAREN but found COMMA\t,"},

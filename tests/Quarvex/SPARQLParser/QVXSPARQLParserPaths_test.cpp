@@ -173,6 +173,7 @@ TEST(QVXSPARQLParserValues, Errors) {
       {"VALUES <a> { }", "Expecting LPAREN but found IRI\ta"},
       {"VALUES ?x { ex2:a }", "Use of undeclared prefix 'ex2' in PrefixName ex2:a"},
       {"VALUES ?x { - ?y }", "Expecting numeric value after MINUS but found: VAR\ty"},
+      {"VALUES ?x { \"1\"^^_:t }", "Expecting IRI or PNAME after ^^ but found BNODE\tt"},
       {"WHERE ?x { }", "Expecting KEYWORD value 'VALUES' but found 'WHERE'"},
   };
   for (const auto& c : cases) EXPECT_EQ(parsedValues(c.text), std::string("error: ") + c.expected) << c.text;

@@ -57,6 +57,11 @@ TEST(QVXSPARQLParserQueries, SelectShapes) {
        "AlgebraProject[TreeList(TreeNode[?p])](AlgebraOrderBy[TreeList(TreeNode[?.agg0], TreeNode(1))](AlgebraGroup["
        "TreeList(TreeList(TreeNode[?p]), TreeList(TreeList[?.agg0](ExprCount[0](TreeNode[?x]))))](TreeList(AlgebraBGP("
        "TreeTriple[?x ?p ?o .])))))"},
+      // an aggregate in HAVING alone groups the query too
+      {"SELECT (1 AS ?one) { } HAVING (COUNT(*) > 0)",
+       "AlgebraProject[TreeList(TreeNode[?one])](AlgebraFilter[ExprGt TreeNode ?.agg0 TreeNode 0 ](AlgebraExtend["
+       "TreeList(TreeNode[1], TreeNode[?one])](AlgebraGroup[TreeList(TreeList, TreeList(TreeList[?.agg0](ExprCount[0]"
+       ")))](TreeList(AlgebraBGP)))))"},
       // group conditions
       {"SELECT ?t { ?s ?p ?o } GROUP BY (?s AS ?t) (STR(?p)) <f>(?o) ?o",
        "AlgebraProject[TreeList(TreeNode[?t])](AlgebraGroup[TreeList(TreeList(AlgebraExtend[TreeList(TreeNode[?s], "

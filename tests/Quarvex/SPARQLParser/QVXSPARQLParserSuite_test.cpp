@@ -159,6 +159,7 @@ TEST(QVXSPARQLParserSuite, RenderedAlgebraParsesAgain) {
     }
   }
   EXPECT_GT(rendered, 30u);
+  RecordProperty("rendered", int(rendered));
 }
 
 }  // namespace

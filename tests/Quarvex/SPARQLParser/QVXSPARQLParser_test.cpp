@@ -121,7 +121,7 @@ TEST(QVXSPARQLParserPatterns, FirstErrorMessages) {
       {"{ ?s ?p ex:o }", "Use of undeclared prefix 'ex' in PrefixName ex:o"},
       {"{ ?s ?p +?x }", "Expecting numeric value after PLUS but found: VAR\tx"},
       {"{ ?s ?p \"abc }", "Found EOF in string literal"},
-      {"{ ?s ?p ?o . ?s ?q \"x\"^^ }", "unexpected token as term: RBRACE\t} (near '')"},
+      {"{ ?s ?p ?o . ?s ?q \"x\"^^ }", "Expecting IRI or PNAME after ^^ but found RBRACE\t}"},
       {"{ FILTER }", "Could not parse GraphPatternNotTriples in GroupGraphPatternSub (2)"},
       {"{ ?s ?p ?o BIND(1 AS ?o) }", "Projecting already-in-scope variable ?o not allowed"},
       {"{ ?s (?p) ?o }", "Expected IRI but found ?p"},
@@ -263,6 +263,13 @@ TEST(QVXSPARQLParserDriver, SequencesAndTheirEnds) {
        "AlgebraDrop[TreeList(TreeNode[false], TreeString[GRAPH], TreeNode[:g])])",
        nullptr},
       {"CLEAR ALL", false, nullptr, "Update operation CLEAR not allowed while parsing SPARQL Query"},
+      // a query text may hold several queries; the update operation reads queries too
+      {"ASK { } ; ASK { }", false,
+       "AlgebraSequence(AlgebraAsk(TreeList(AlgebraBGP)), AlgebraAsk(TreeList(AlgebraBGP)))", nullptr},
+      {"ASK { }", true, "AlgebraAsk(TreeList(AlgebraBGP))", nullptr},
+      // only an update request declares prefixes again after ";"
+      {"ASK { } ; PREFIX ex: <http://x/> ASK { }", false, nullptr,
+       "expected query method not found: KEYWORD\tPREFIX"},
       {"CLEAR ALL }", true, nullptr, "Found extra content after parsed query: RBRACE\t}"},
       {"?x", true, nullptr, "expected query method not found: VAR\tx"},
       {"WHERE", true, nullptr, "expected query method not found: KEYWORD\tWHERE"},
@@ -454,6 +461,9 @@ TEST(QVXSPARQLParserTerms, TokensAsTerms) {
       {"+?x", nullptr, "Expecting numeric value after PLUS but found: VAR\tx"},
       {"-", nullptr, "Expecting numeric value after MINUS but found: (null)"},
       {"no:x", nullptr, "Use of undeclared prefix 'no' in PrefixName no:x"},
+      {"'1'^^?x", nullptr, "Expecting IRI or PNAME after ^^ but found VAR\tx"},
+      {"'1'^^'x'", nullptr, "Expecting IRI or PNAME after ^^ but found STRING1S\tx"},
+      {"'1'^^", nullptr, "Expecting IRI or PNAME after ^^ but found (null)"},
       {"{ rest", nullptr, "unexpected token as term: LBRACE\t{ (near ' rest')"},
   };
   for (const auto& c : cases) {
