@@ -1,8 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
+
+#include "Brevane/BRVQueryBindings.h"
 
 #include "Brevane/BRVModel.h"
 #include "Brevane/BRVTerm.h"
@@ -24,7 +29,22 @@ struct QVXExistsCache {
     std::vector<BRVTermPtr> variables;   // the variables that occur in the plan
     bool memoisable = true;              // no SERVICE, RAND, NOW, UUID, BNODE, extension call
     std::unordered_map<Key, bool, KeyHash> answers;
+
+    // A pattern made only of quad patterns, joins, unions and filters over variables that
+    // its own quads bind has a solution under a row's substitution exactly when one of its
+    // solutions agrees with the row: after a few substituted evaluations it is evaluated
+    // once without substitution and looked up from then on.
+    bool decorrelatable = false;
+    uint32_t substitutedEvaluations = 0;
+    const BRVModel* solutionsModel = nullptr;
+    std::optional<std::vector<BRVQueryBindings>> solutions;
+    // Per set of bound pattern variables (a bit per variable): the solutions' values of
+    // those variables; none when a solution leaves one of them unbound.
+    std::unordered_map<uint64_t, std::optional<std::unordered_set<Key, KeyHash>>> indexes;
   };
+
+  // Substituted evaluations of a decorrelatable pattern before it is evaluated once whole.
+  static constexpr uint32_t kSubstitutedEvaluationsBeforeLookup = 16;
 
   // The entry of an EXISTS node, made at its first use.
   Pattern& patternOf(const QVXTree& existsNode);

@@ -283,14 +283,14 @@ std::optional<std::string> qvxexpr::exactDecimalForm(const BRVLiteral& literal) 
   return std::nullopt;
 }
 
-std::optional<std::string> qvxexpr::plainFormOfDouble(double value) {
+std::optional<std::string> qvxexpr::plainFormOfDouble(double value, bool asFloat) {
   if (!std::isfinite(value)) return std::nullopt;
   // The shortest exponent form that reads back, rewritten without the exponent.
   std::string text;
   for (int precision = 1; precision <= 17; ++precision) {
     text = formatDouble(value, 'e', precision - 1);
     double back = 0;
-    if (parseDouble(text, back) && back == value) break;
+    if (parseDouble(text, back) && (asFloat ? float(back) == float(value) : back == value)) break;
   }
   size_t e = text.find('e');
   std::string mantissa = text.substr(0, e);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Brevane/BRVLiteral.h"
+#include "Quarvex/QueryEngines/BRVQueryEngine.h"
 #include "Brevane/BRVVariable.h"
 #include "Brevane/BRVXSDValues.h"
 #include <cmath>
@@ -82,6 +83,23 @@ std::optional<int64_t> valueOrder(const BRVTermPtr& l, const BRVTermPtr& r) {
 }
 
 const std::string kXSDNamespace = xsd::kNamespace;
+
+// The values that the pattern's solutions give the variables of `mask`; none when a
+// solution leaves one of them unbound (the lookup would then not be exact).
+std::optional<std::unordered_set<QVXExistsCache::Key, QVXExistsCache::KeyHash>> indexOfSolutions(
+    const QVXExistsCache::Pattern& pattern, uint64_t mask) {
+  std::unordered_set<QVXExistsCache::Key, QVXExistsCache::KeyHash> index;
+  for (const BRVQueryBindings& solution : *pattern.solutions) {
+    QVXExistsCache::Key key{nullptr, std::vector<BRVTermPtr>(pattern.variables.size())};
+    for (size_t i = 0; i < pattern.variables.size(); ++i) {
+      if (!(mask & (uint64_t(1) << i))) continue;
+      key.values[i] = solution.objectForKey(pattern.variables[i]->value());
+      if (!key.values[i]) return std::nullopt;
+    }
+    index.insert(std::move(key));
+  }
+  return index;
+}
 
 }  // namespace
 
@@ -339,15 +357,12 @@ BRVTermPtr QVXExpressionEvaluationContext::evaluateNumericExpression(const QVXTr
   return evaluateNumericExpressionOfType(expression->type(), lhs, rhs);
 }
 
-std::optional<bool> qvxPlanHasSolution(BRVQueryEngine& engine, const QVXTreePtr& plan,
-                                       const BRVModelPtr& model);
-
 std::optional<bool> QVXExpressionEvaluationContext::evaluateExists(const QVXTree& expression,
                                                                    const BRVQueryBindings& row,
                                                                    const BRVModelPtr& model) {
   std::shared_ptr<BRVQueryEngine> engine = queryengine();
   const QVXTree* plan = expression.argument(0);
-  if (!engine || !plan) return std::nullopt;
+  if (!engine || !plan || !model) return std::nullopt;
   // The nested evaluation replaces the engine's current context, which may end this one:
   // from here on only locals are used.
   std::shared_ptr<SharedState> state = state_;
@@ -365,12 +380,38 @@ std::optional<bool> QVXExpressionEvaluationContext::evaluateExists(const QVXTree
     if (it != pattern.answers.end()) return it->second;
   }
   QVXTreePtr source = pattern.node->arguments()[0];
-  QVXTreePtr copy = substitution.empty() ? source : source->copyTreeReplacingValues(substitution);
-  if (!copy) return std::nullopt;
   std::optional<bool> found;
-  {
+  if (pattern.decorrelatable &&
+      (pattern.solutions || pattern.substitutedEvaluations >= QVXExistsCache::kSubstitutedEvaluationsBeforeLookup)) {
+    if (!pattern.solutions || pattern.solutionsModel != model.get()) {
+      NestedEvaluationScope scope(*this);
+      QVXQueryResultEnumerator results = engine->evaluateQueryPlan(source, *model);
+      std::vector<BRVQueryBindings> rows;
+      if (results)
+        while (auto item = results->nextObject())
+          if (auto* solution = std::get_if<BRVQueryBindings>(&*item)) rows.push_back(std::move(*solution));
+      pattern.solutions = std::move(rows);
+      pattern.solutionsModel = model.get();
+      pattern.indexes.clear();
+    }
+    uint64_t mask = 0;
+    for (size_t i = 0; i < key.values.size(); ++i)
+      if (key.values[i]) mask |= uint64_t(1) << i;
+    auto [entry, made] = pattern.indexes.try_emplace(mask);
+    if (made) entry->second = indexOfSolutions(pattern, mask);
+    if (entry->second) {
+      QVXExistsCache::Key probe = key;
+      probe.model = nullptr;
+      found = entry->second->count(probe) != 0;
+    }
+  }
+  if (!found) {
+    QVXTreePtr copy = substitution.empty() ? source : source->copyTreeReplacingValues(substitution);
+    if (!copy) return std::nullopt;
     NestedEvaluationScope scope(*this);
-    found = qvxPlanHasSolution(*engine, copy, model);
+    QVXQueryResultEnumerator results = engine->evaluateQueryPlan(copy, *model);
+    found = results && results->nextObject().has_value();
+    ++pattern.substitutedEvaluations;
   }
   if (found && pattern.memoisable) pattern.answers.emplace(std::move(key), *found);
   return found;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "Brevane/BRVModel.h"
 #include "Brevane/BRVQueryBindings.h"
@@ -11,8 +12,6 @@
 #include "Brevane/BRVTermValues.h"
 #include "Quarvex/QueryEngines/BRVFunctionImplementationBlock.h"
 #include "Quarvex/Trees/QVXTree.h"
-
-class BRVQueryEngine;
 
 // What BNODE(str) keys its blank nodes by: the row itself, or the row's position in the
 // input of the operator that asks (EXTEND passes it).

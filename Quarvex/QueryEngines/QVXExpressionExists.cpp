@@ -64,6 +64,66 @@ class VariableCollector {
   }
 };
 
+// Whether the plan is made of quad patterns, inner joins, unions, the join identity and the
+// empty plan, with filters (and join conditions) only over variables that the quads below
+// them bind in every solution. `bound` receives the variables bound in every solution.
+bool isDecorrelatable(const QVXTree& node, QVXTermSet& bound) {
+  const QVXTreeTypeName& type = node.type();
+  auto conditionIsLocal = [&](const QVXTree* condition) {
+    if (!condition) return true;
+    VariableCollector collector;
+    collector.addTree(condition);
+    if (!collector.memoisable) return false;
+    // A nested pattern would see the solution's bindings instead of the row's.
+    std::vector<const QVXTree*> stack{condition};
+    while (!stack.empty()) {
+      const QVXTree* c = stack.back();
+      stack.pop_back();
+      if (c->type() == kExprExists || c->type() == kExprNotExists) return false;
+      for (const QVXTreePtr& argument : c->arguments()) stack.push_back(argument.get());
+    }
+    for (const BRVTermPtr& variable : collector.variables)
+      if (!bound.count(variable)) return false;
+    return true;
+  };
+  if (type == kTreeQuad) {
+    const BRVStatementPtr* statement = node.value().statement();
+    if (!statement || !*statement) return false;
+    for (const BRVTermPtr& term : (*statement)->allValues())
+      if (term && term->isVariable()) bound.insert(term);
+    return true;
+  }
+  if (type == kPlanJoinIdentity || type == kPlanEmpty) return true;
+  if (type == kPlanHashJoin || type == kPlanNLjoin) {
+    for (const QVXTreePtr& argument : node.arguments())
+      if (!argument || !isDecorrelatable(*argument, bound)) return false;
+    return type == kPlanHashJoin || conditionIsLocal(node.treeValue().get());
+  }
+  if (type == kPlanUnion) {
+    std::optional<QVXTermSet> common;
+    for (const QVXTreePtr& argument : node.arguments()) {
+      QVXTermSet branch;
+      if (!argument || !isDecorrelatable(*argument, branch)) return false;
+      if (!common) {
+        common = branch;
+      } else {
+        QVXTermSet both;
+        for (const BRVTermPtr& v : *common)
+          if (branch.count(v)) both.insert(v);
+        common = both;
+      }
+    }
+    if (common) bound.insert(common->begin(), common->end());
+    return true;
+  }
+  if (type == kPlanFilter) {
+    if (node.arguments().size() != 1 || !node.arguments()[0]) return false;
+    if (!isDecorrelatable(*node.arguments()[0], bound)) return false;
+    return conditionIsLocal(node.treeValue().get());
+  }
+  return false;
+}
+
 }  // namespace
 
 bool QVXExistsCache::Key::operator==(const Key& other) const {
@@ -89,14 +149,9 @@ QVXExistsCache::Pattern& QVXExistsCache::patternOf(const QVXTree& existsNode) {
   collector.addTree(existsNode.argument(0));
   pattern.variables.assign(collector.variables.begin(), collector.variables.end());
   pattern.memoisable = collector.memoisable;
+  QVXTermSet bound;
+  pattern.decorrelatable = pattern.memoisable && pattern.variables.size() <= 64 && existsNode.argument(0) &&
+                           isDecorrelatable(*existsNode.argument(0), bound);
   return patterns_.emplace(&existsNode, std::move(pattern)).first->second;
 }
 
-// Implemented with the engine's public entry.
-std::optional<bool> qvxPlanHasSolution(BRVQueryEngine& engine, const QVXTreePtr& plan,
-                                       const BRVModelPtr& model);
-
-std::optional<bool> qvxPlanHasSolution(BRVQueryEngine& /*engine*/, const QVXTreePtr& /*plan*/,
-                                       const BRVModelPtr& /*model*/) {
-  return std::nullopt;
-}

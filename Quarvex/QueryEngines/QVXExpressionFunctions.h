@@ -41,8 +41,9 @@ bool isStringLiteral(const BRVTerm* term);
 std::optional<std::string> exactDecimalForm(const BRVLiteral& literal);
 // A decimal numeral in the canonical form of decimal literals ("2", "-0.5").
 std::string canonicalDecimalForm(std::string_view form);
-// The double written as a plain decimal numeral that reads back to it; none when not finite.
-std::optional<std::string> plainFormOfDouble(double value);
+// The double written as a plain decimal numeral that reads back to it (as a float, when
+// asked); none when not finite.
+std::optional<std::string> plainFormOfDouble(double value, bool asFloat = false);
 
 BRVTermPtr evaluateArithmetic(const Call& call);  // UMinus, Abs, Ceil, Floor, Round, Rand
 BRVTermPtr evaluateString(const Call& call);

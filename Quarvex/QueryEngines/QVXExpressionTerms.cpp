@@ -89,6 +89,45 @@ bool isDateTimeForm(std::string_view form) {
   return xsdvalue::parseDate(form, xsdvalue::DateKind::DateTime).has_value();
 }
 
+// XPath's cast of a double or float to a string: plain notation from 1e-6 to 1e6, else the
+// shortest mantissa with an exponent ("1.0E7").
+std::string xpathStringOfFloating(double value, bool asFloat) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  if (value == 0) return std::signbit(value) ? "-0" : "0";
+  double magnitude = std::fabs(value);
+  if (magnitude >= 1e-6 && magnitude < 1e6) return *plainFormOfDouble(value, asFloat);
+  std::string text;
+  for (int precision = 1; precision <= 17; ++precision) {
+    text = formatDouble(value, 'E', precision - 1);
+    double back = 0;
+    if (parseDouble(text, back) && (asFloat ? float(back) == float(value) : back == value)) break;
+  }
+  size_t e = text.find('E');
+  std::string mantissa = text.substr(0, e);
+  if (mantissa.find('.') == std::string::npos) mantissa += ".0";
+  int64_t exponent = 0;
+  parseInteger(std::string_view(text).substr(e + 1), exponent);
+  return mantissa + "E" + formatInteger(exponent);
+}
+
+// The string a literal casts to: the canonical form of its value for the numbers and
+// booleans, the lexical form otherwise; none for a form that is not valid for its type.
+std::optional<std::string> xpathStringOfLiteral(const BRVLiteral& literal) {
+  const std::string* datatype = literal.datatype();
+  if (!datatype || literal.language()) return literal.value();
+  if (*datatype == xsd::boolean) {
+    if (!xsdvalue::isBooleanForm(literal.value())) return std::nullopt;
+    return literal.booleanValue() ? "true" : "false";
+  }
+  if (literal.isNumericLiteral()) {
+    if (!literal.isValidNumber()) return std::nullopt;
+    if (auto exact = exactDecimalForm(literal)) return *exact;
+    return xpathStringOfFloating(literal.doubleValue(), *datatype == xsd::float_);
+  }
+  return literal.value();
+}
+
 BRVTermPtr integerCastFailed() {
   logMessage("no value for xsd:integer cast");
   return nullptr;
@@ -152,8 +191,12 @@ BRVTermPtr qvxexpr::evaluateTermFunction(const Call& call, const QVXResultIdenti
 BRVTermPtr qvxexpr::evaluateCast(const std::string& name, const BRVTermPtr& value) {
   if (!value) return name == xsd::integer ? integerCastFailed() : nullptr;
   if (name == xsd::string_) {
-    if (value->isBlank() || value->isVariable()) return nullptr;
-    return BRVLiteral::initWithValue(value->value());
+    if (value->isIRI()) return BRVLiteral::initWithValue(value->value());
+    const BRVLiteral* literal = asLiteral(value);
+    if (!literal) return nullptr;
+    std::optional<std::string> text = xpathStringOfLiteral(*literal);
+    if (!text) return nullptr;
+    return BRVLiteral::initWithValue(std::move(*text));
   }
   const BRVLiteral* v = asLiteral(value);
   if (!v) return name == xsd::integer ? integerCastFailed() : nullptr;

@@ -64,6 +64,13 @@ class QVXSimpleQueryEngine : public BRVQueryEngine, public std::enable_shared_fr
   QVXFunctionTable functionImplementations() const;
   void setFunctionImplementations(QVXFunctionTable table);
 
+  // Marks the running evaluation as failed: the outermost public entry then answers null
+  // (a SERVICE that failed without SILENT, a failed update step), however deep it was noted.
+  void noteEvaluationFailure() { failureNoted_ = true; }
+  // Whether a failure was noted in the running evaluation: later update steps of the
+  // request then change nothing.
+  bool evaluationFailureNoted() const { return failureNoted_; }
+
   // ---- The internal dispatch: children are evaluated through it with the current context.
   QVXQueryResultEnumerator _evaluateQueryPlan(const QVXTreePtr& plan, BRVModel& model);
 
@@ -143,6 +150,8 @@ class QVXSimpleQueryEngine : public BRVQueryEngine, public std::enable_shared_fr
   QVXQueryResultEnumerator evaluateResultSet(const QVXTree& plan, BRVModel& model);
 
   uint64_t updateOperationCounter_ = 0;
+  unsigned nestingDepth_ = 0;  // public entries running
+  bool failureNoted_ = false;
   uint64_t bnodeCounter_ = 0;
   mutable std::mutex fieldsMutex_;  // guards the two reference fields
   std::shared_ptr<QVXExpressionEvaluationContext> evalctx_;

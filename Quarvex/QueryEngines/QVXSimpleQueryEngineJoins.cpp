@@ -1,8 +1,10 @@
 // Hash join, nested-loop join and left join, MINUS.
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 
 #include "Platform/Format.h"
+#include "Quarvex/QueryEngines/QVXQuadPatternReader.h"
 #include "Quarvex/QueryEngines/QVXSimpleQueryEngine.h"
 
 namespace {
@@ -71,6 +73,57 @@ size_t keyHash(const BRVQueryBindings& row, const std::vector<std::string>& name
   return h;
 }
 
+// Up to this many left rows, a right side that is a quad pattern over the memory store is
+// read once per distinct binding of the left rows instead of in full.
+constexpr size_t kIndexJoinLeftRows = 20000;
+
+struct QuadIDsHash {
+  size_t operator()(const QVXQuadIDs& ids) const {
+    size_t h = 0;
+    for (QVXTermID id : ids) h = qvxHashCombine(h, id);
+    return h;
+  }
+};
+
+// For each left row, the rows of the right quad pattern with the left row's values put in;
+// none when the right side is not a quad pattern over the memory store or the left side is
+// too large. Left rows that ask for the same pattern share one reading.
+struct IndexJoin {
+  std::vector<QVXRows> readings;
+  std::vector<size_t> readingOfLeft;  // SIZE_MAX: nothing matches
+
+  static std::optional<IndexJoin> make(const QVXTreePtr& right, const QVXRows& left, BRVModel& model) {
+    if (!right || right->type() != kTreeQuad || left.size() > kIndexJoinLeftRows) return std::nullopt;
+    const BRVStatementPtr* statement = right->value().statement();
+    if (!statement || !*statement || !(*statement)->isQuad()) return std::nullopt;
+    auto reader = QVXQuadPatternReader::readerForModel(model);
+    if (!reader) return std::nullopt;
+    const BRVQuad& quad = static_cast<const BRVQuad&>(**statement);
+    IndexJoin join;
+    join.readingOfLeft.reserve(left.size());
+    std::unordered_map<QVXQuadIDs, size_t, QuadIDsHash> seen;
+    for (const BRVQueryBindings& row : left) {
+      QVXQuadIDs ids;
+      if (!reader->patternIDs(quad, &row, ids)) {
+        join.readingOfLeft.push_back(SIZE_MAX);
+        continue;
+      }
+      auto [it, added] = seen.emplace(ids, join.readings.size());
+      if (added) {
+        join.readings.emplace_back();
+        reader->appendRows(quad, &row, join.readings.back());
+      }
+      join.readingOfLeft.push_back(it->second);
+    }
+    return join;
+  }
+
+  const QVXRows* partners(size_t leftIndex) const {
+    size_t reading = readingOfLeft[leftIndex];
+    return reading == SIZE_MAX ? nullptr : &readings[reading];
+  }
+};
+
 }  // namespace
 
 QVXRows QVXSimpleQueryEngine::joinRows(const QVXRows& left, const QVXRows& right, bool leftJoin,
@@ -106,17 +159,47 @@ QVXQueryResultEnumerator QVXSimpleQueryEngine::joinResultsEnumerator(QVXQueryRes
 
 QVXQueryResultEnumerator QVXSimpleQueryEngine::evaluateNLJoin(const QVXTree& plan, BRVModel& model) {
   bool leftJoin = plan.type() == kPlanNLLeftJoin;
-  QVXQueryResultEnumerator left = _evaluateQueryPlan(childOf(plan, 0), model);
+  if (!leftJoin)
+    if (auto rows = qvxEvaluateQuadJoinTree(plan, model)) return enumeratorWithRows(std::move(*rows));
+  QVXQueryResultEnumerator leftResults = _evaluateQueryPlan(childOf(plan, 0), model);
+  QVXRows left = rowsFromEnumerator(std::move(leftResults));
+  if (auto index = IndexJoin::make(childOf(plan, 1), left, model)) {
+    // The same pairs as below, each left row meeting only the quads its values select.
+    QVXRows output;
+    for (size_t i = 0; i < left.size(); ++i) {
+      bool matched = false;
+      if (const QVXRows* partners = index->partners(i)) {
+        for (const BRVQueryBindings& r : *partners) {
+          std::optional<BRVQueryBindings> joined = BRVQueryBindings::merge(left[i], r);
+          if (!joined) continue;
+          if (plan.treeValue() && !expressionIsTrue(plan.treeValue(), *joined, model)) continue;
+          matched = true;
+          output.push_back(std::move(*joined));
+        }
+      }
+      if (leftJoin && !matched) output.push_back(std::move(left[i]));
+    }
+    return enumeratorWithRows(std::move(output));
+  }
   QVXRows right = rowsOfPlan(childOf(plan, 1), model);
-  return joinResultsEnumerator(std::move(left), right, leftJoin, plan.treeValue(), model);
+  return enumeratorWithRows(joinRows(left, right, leftJoin, plan.treeValue(), model));
 }
 
 QVXQueryResultEnumerator QVXSimpleQueryEngine::evaluateHashJoin(const QVXTree& plan, BRVModel& model) {
   std::vector<std::string> names;
   if (const QVXTermSet* variables = plan.value().termSet())
     for (const BRVTermPtr& variable : *variables) names.push_back(variable->value());
-  QVXRows right = rowsOfPlan(childOf(plan, 1), model);
+  if (auto rows = qvxEvaluateQuadJoinTree(plan, model)) return enumeratorWithRows(std::move(*rows));
   QVXRows left = rowsOfPlan(childOf(plan, 0), model);
+  if (auto index = IndexJoin::make(childOf(plan, 1), left, model)) {
+    QVXRows output;
+    for (size_t i = 0; i < left.size(); ++i)
+      if (const QVXRows* partners = index->partners(i))
+        for (const BRVQueryBindings& r : *partners)
+          if (auto joined = BRVQueryBindings::merge(left[i], r)) output.push_back(std::move(*joined));
+    return enumeratorWithRows(std::move(output));
+  }
+  QVXRows right = rowsOfPlan(childOf(plan, 1), model);
 
   // Right rows binding every join variable go into buckets; those that leave one unbound
   // are tried against every left row, as are left rows that leave one unbound.

@@ -5,8 +5,7 @@
 #include "Brevane/BRVLiteral.h"
 #include "Brevane/BRVTermValues.h"
 #include "Platform/Format.h"
-#include "Quarvex/DataSources/QVXMemoryQuadStore.h"
-#include "Quarvex/Models/QVXQuadModel.h"
+#include "Quarvex/QueryEngines/QVXQuadPatternReader.h"
 #include "Quarvex/QueryEngines/QVXSimpleQueryEngine.h"
 
 namespace {
@@ -21,49 +20,6 @@ const BRVTerm* variableOfNode(const QVXTree* node) {
   if (!node || node->type() != kTreeNode) return nullptr;
   const BRVTerm* term = node->value().termObject();
   return term && term->isVariable() ? term : nullptr;
-}
-
-// Quad patterns over the memory store read its id level: no quad objects are built and a
-// bound term the store never saw answers nothing at once. Returns false when the model is
-// not a quad model over a memory store.
-bool memoryStoreRows(const BRVQuad& quad, BRVModel& model, QVXRows& rows) {
-  auto* quadModel = dynamic_cast<QVXQuadModel*>(&model);
-  if (!quadModel) return false;
-  auto* store = dynamic_cast<const QVXMemoryQuadStore*>(quadModel->store().get());
-  if (!store) return false;
-  QVXQuadIDs pattern{};
-  // For each variable name (in name order), the positions that bind it.
-  struct Slot {
-    std::string name;
-    std::vector<size_t> positions;
-  };
-  std::vector<Slot> slots;
-  for (size_t i = 0; i < 4; ++i) {
-    const BRVTermPtr& term = quad.position(i);
-    if (!term) continue;
-    if (term->isVariable()) {
-      auto it = std::find_if(slots.begin(), slots.end(), [&](const Slot& s) { return s.name == term->value(); });
-      if (it == slots.end()) slots.push_back({term->value(), {i}});
-      else it->positions.push_back(i);
-      continue;
-    }
-    QVXTermID id = store->termIDForTerm(*term);
-    if (id == 0) return true;
-    pattern[i] = id;
-  }
-  std::stable_sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.name < b.name; });
-  store->enumerateQuadIDsMatching(pattern, [&](const QVXQuadIDs& ids) {
-    std::vector<BRVQueryBindings::Entry> entries;
-    entries.reserve(slots.size());
-    for (const Slot& slot : slots) {
-      QVXTermID id = ids[slot.positions[0]];
-      for (size_t k = 1; k < slot.positions.size(); ++k)
-        if (ids[slot.positions[k]] != id) return;
-      entries.emplace_back(slot.name, store->termForID(id));
-    }
-    rows.emplace_back(std::move(entries));
-  });
-  return true;
 }
 
 int64_t integerOfNode(const QVXTreePtr& node, int64_t fallback) {
@@ -119,7 +75,9 @@ QVXQueryResultEnumerator QVXSimpleQueryEngine::evaluateQuad(const QVXTree& plan,
   }
   const BRVQuad& quad = static_cast<const BRVQuad&>(**statement);
   QVXRows rows;
-  if (!memoryStoreRows(quad, model, rows)) {
+  if (auto reader = QVXQuadPatternReader::readerForModel(model)) {
+    reader->appendRows(quad, nullptr, rows);
+  } else {
     model.enumerateBindingsMatchingSubject(quad.subject(), quad.predicate(), quad.object(), quad.graph(),
                                            [&](const BRVQueryBindings& row) { rows.push_back(row); }, nullptr);
   }

@@ -60,6 +60,9 @@ QVXTreeList QVXSimpleQueryPlanner::reorderBGPTriples(const QVXTreeList& items) c
   std::unordered_map<BRVTermPtr, std::vector<size_t>, BRVTermHash, BRVTermEqual> index;
   std::vector<QVXTreePtr> nodes(remaining.begin(), remaining.end());
   std::vector<std::vector<BRVTermPtr>> connecting(nodes.size());
+  // Where the ordering may choose, it takes the item with the most fixed terms (IRIs and
+  // literals), which tends to match fewest quads; ties go to the earlier item.
+  std::vector<int> fixedTerms(nodes.size(), 0);
   for (size_t i = 0; i < nodes.size(); ++i) {
     const QVXTree& item = *nodes[i];
     std::vector<BRVTermPtr> terms;
@@ -77,6 +80,7 @@ QVXTreeList QVXSimpleQueryPlanner::reorderBGPTriples(const QVXTreeList& items) c
       logFormat("%@", list);
     }
     for (BRVTermPtr& term : terms) {
+      if (term && !term->isVariable() && !term->isBlank()) ++fixedTerms[i];
       if (!term || !(term->isVariable() || term->isBlank())) continue;
       std::vector<size_t>& members = index[term];
       if (members.empty() || members.back() != i) members.push_back(i);
@@ -87,7 +91,6 @@ QVXTreeList QVXSimpleQueryPlanner::reorderBGPTriples(const QVXTreeList& items) c
   std::vector<bool> placed(nodes.size(), false);
   std::vector<bool> inFrontier(nodes.size(), false);
   std::vector<size_t> frontier;
-  size_t nextUnplaced = 0;
   auto place = [&](size_t i) {
     placed[i] = true;
     output.push_back(nodes[i]);
@@ -98,17 +101,21 @@ QVXTreeList QVXSimpleQueryPlanner::reorderBGPTriples(const QVXTreeList& items) c
           frontier.push_back(neighbour);
         }
   };
+  auto better = [&](size_t a, size_t b) { return fixedTerms[a] > fixedTerms[b]; };
   for (size_t count = 0; count < nodes.size(); ++count) {
     size_t pick = nodes.size();
-    while (!frontier.empty() && pick == nodes.size()) {
-      size_t candidate = frontier.front();
-      frontier.erase(frontier.begin());
-      inFrontier[candidate] = false;
-      if (!placed[candidate]) pick = candidate;
-    }
-    if (pick == nodes.size()) {
-      while (placed[nextUnplaced]) ++nextUnplaced;
-      pick = nextUnplaced;
+    size_t at = 0;
+    for (size_t k = 0; k < frontier.size(); ++k)
+      if (pick == nodes.size() || better(frontier[k], pick)) {
+        pick = frontier[k];
+        at = k;
+      }
+    if (pick != nodes.size()) {
+      frontier.erase(frontier.begin() + static_cast<std::ptrdiff_t>(at));
+      inFrontier[pick] = false;
+    } else {
+      for (size_t k = 0; k < nodes.size(); ++k)
+        if (!placed[k] && (pick == nodes.size() || better(k, pick))) pick = k;
     }
     place(pick);
   }

@@ -45,6 +45,7 @@
 #include "Quarvex/Models/QVXQuadModel.h"
 #include "Quarvex/QVXOperation.h"
 #include "Quarvex/RDFParsers/QVXTurtleParser.h"
+#include "support/RDFTestManifest.h"
 
 namespace fs = std::filesystem;
 
@@ -415,21 +416,11 @@ int main(int argc, char** argv) {
   // name -> reason
   std::map<std::string, std::string> expectedFailures;
   if (!exceptionsPath.empty()) {
-    std::string text;
-    if (!readFileContents(exceptionsPath, text)) {
+    if (!fs::exists(exceptionsPath)) {
       std::fprintf(stderr, "cannot read %s\n", exceptionsPath.c_str());
       return 2;
     }
-    size_t start = 0;
-    while (start < text.size()) {
-      size_t end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      std::string line = text.substr(start, end - start);
-      start = end + 1;
-      if (line.empty() || line[0] == '#') continue;
-      size_t tab = line.find('\t');
-      expectedFailures[line.substr(0, tab)] = tab == std::string::npos ? "" : line.substr(tab + 1);
-    }
+    expectedFailures = rdftests::readExceptions(exceptionsPath);
   }
 
   size_t passed = 0, failed = 0, expectedFailed = 0, unexpected = 0;

@@ -9,10 +9,18 @@
 #include "Brevane/BRVIRI.h"
 #include "Brevane/BRVLiteral.h"
 #include "Brevane/BRVVariable.h"
+#include "Quarvex/DataSources/QVXMemoryQuadStore.h"
+#include "Quarvex/Models/QVXQuadModel.h"
 #include "Quarvex/QueryEngines/QVXExpressionEvaluationContext.h"
 #include "Quarvex/Trees/QVXExpression.h"
 
 namespace exprtest {
+
+// An empty model for expressions that do not read one.
+inline const BRVModelPtr& model() {
+  static const BRVModelPtr empty = QVXQuadModel::initWithQuadStore(QVXMemoryQuadStore::init());
+  return empty;
+}
 
 inline const std::string kXSD = "http://www.w3.org/2001/XMLSchema#";
 
@@ -64,7 +72,7 @@ inline void expectCases(const std::vector<Case>& cases, const BRVQueryBindings& 
   for (const Case& c : cases) {
     QVXExpressionEvaluationContext context({});
     ASSERT_TRUE(c.expression) << c.name;
-    EXPECT_EQ(show(context.evaluateExpression(c.expression.get(), row, nullptr)), c.expected) << c.name;
+    EXPECT_EQ(show(context.evaluateExpression(c.expression.get(), row, model())), c.expected) << c.name;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Log.h"
+#include "Quarvex/QueryEngines/QVXSimpleQueryEngine.h"
 #include "Platform/Numbers.h"
 #include "Quarvex/QueryEngines/ExpressionTestSupport.h"
 
@@ -18,11 +19,11 @@ const QVXTreePtr E = typed("2014-01-01", "date");  // EBV type error
 TEST(QVXExpressionEvaluationContext, LeavesGiveTheirTermOrTheRowsBinding) {
   QVXExpressionEvaluationContext ctx({});
   BRVQueryBindings row{{"x", BRVLiteral::integerLiteralWithValue(7)}};
-  EXPECT_EQ(show(ctx.evaluateExpression(var("x").get(), row, nullptr)), "\"7\"^^xsd:integer");
-  EXPECT_EQ(ctx.evaluateExpression(var("y").get(), row, nullptr), nullptr);
+  EXPECT_EQ(show(ctx.evaluateExpression(var("x").get(), row, model())), "\"7\"^^xsd:integer");
+  EXPECT_EQ(ctx.evaluateExpression(var("y").get(), row, model()), nullptr);
   auto iriTerm = BRVIRI::initWithValue("http://example.org/a");
-  EXPECT_EQ(ctx.evaluateExpression(leaf(iriTerm).get(), row, nullptr).get(), iriTerm.get());
-  EXPECT_EQ(ctx.evaluateExpression(nullptr, row, nullptr), nullptr);
+  EXPECT_EQ(ctx.evaluateExpression(leaf(iriTerm).get(), row, model()).get(), iriTerm.get());
+  EXPECT_EQ(ctx.evaluateExpression(nullptr, row, model()), nullptr);
 }
 
 // The three-valued logic: an error (unbound or no EBV) loses to a deciding operand on
@@ -125,18 +126,18 @@ TEST(QVXExpressionEvaluationContext, UnknownNodesAndFunctionsAreLoggedAndGiveNoV
   QVXExpressionEvaluationContext ctx({});
   // The same text as a constant but another object: not recognised.
   auto impostor = QVXExpression::initWithType(QVXTreeTypeName::named("ExprAnd"), {});
-  EXPECT_EQ(ctx.evaluateExpression(impostor.get(), {}, nullptr), nullptr);
+  EXPECT_EQ(ctx.evaluateExpression(impostor.get(), {}, model()), nullptr);
   EXPECT_TRUE(log.contains("Cannot evaluate expression " + impostor->description()));
   auto count = call(kExprCount, {});
-  EXPECT_EQ(ctx.evaluateExpression(count.get(), {}, nullptr), nullptr);
+  EXPECT_EQ(ctx.evaluateExpression(count.get(), {}, model()), nullptr);
   EXPECT_TRUE(log.contains("Cannot evaluate expression " + count->description()));
   // A leaf is recognised by its text alone.
   auto textLeaf = QVXExpression::initLeafWithTypeValue(QVXTreeTypeName::named("TreeNode"),
                                                        BRVTermPtr(BRVLiteral::initWithValue("a")));
-  EXPECT_EQ(show(ctx.evaluateExpression(textLeaf.get(), {}, nullptr)), "\"a\"");
+  EXPECT_EQ(show(ctx.evaluateExpression(textLeaf.get(), {}, model())), "\"a\"");
 
   auto unknown = function("http://example.org/f", {integer("1")});
-  EXPECT_EQ(ctx.evaluateExpression(unknown.get(), {}, nullptr), nullptr);
+  EXPECT_EQ(ctx.evaluateExpression(unknown.get(), {}, model()), nullptr);
   EXPECT_TRUE(log.contains("No implementation for function http://example.org/f"));
 }
 
@@ -149,11 +150,13 @@ TEST(QVXExpressionEvaluationContext, ExtensionFunctionsGetTheArgumentValues) {
     return arguments.empty() ? nullptr : arguments.front();
   };
   QVXExpressionEvaluationContext ctx(functions);
+  auto engine = std::make_shared<QVXSimpleQueryEngine>();
+  ctx.setQueryengine(engine);
   BRVQueryBindings row{{"x", BRVLiteral::initWithValue("v")}};
   auto good = function("http://example.org/first", {var("x"), integer("2")});
-  EXPECT_EQ(show(ctx.evaluateExpression(good.get(), row, nullptr)), "\"v\"");
+  EXPECT_EQ(show(ctx.evaluateExpression(good.get(), row, model())), "\"v\"");
   auto unbound = function("http://example.org/first", {var("x"), U});
-  EXPECT_EQ(ctx.evaluateExpression(unbound.get(), row, nullptr), nullptr);
+  EXPECT_EQ(ctx.evaluateExpression(unbound.get(), row, model()), nullptr);
   EXPECT_EQ(calls, 1);
 }
 
@@ -161,21 +164,21 @@ TEST(QVXExpressionEvaluationContext, ExistsWithoutEngineGivesNoValue) {
   QVXExpressionEvaluationContext ctx({});
   auto plan = QVXExpression::initWithType(kPlanJoinIdentity, {});
   auto exists = call(kExprExists, {plan});
-  EXPECT_EQ(ctx.evaluateExpression(exists.get(), {}, nullptr), nullptr);
+  EXPECT_EQ(ctx.evaluateExpression(exists.get(), {}, model()), nullptr);
 }
 
 TEST(QVXExpressionEvaluationContext, NestedContextsShareBlankNodeNumbering) {
   QVXExpressionEvaluationContext outer({});
   auto bnode = call(kExprBNode);
-  EXPECT_EQ(show(outer.evaluateExpression(bnode.get(), {}, nullptr)), "_:B0");
+  EXPECT_EQ(show(outer.evaluateExpression(bnode.get(), {}, model())), "_:B0");
   {
     QVXExpressionEvaluationContext::NestedEvaluationScope scope(outer);
     QVXExpressionEvaluationContext nested({});
-    EXPECT_EQ(show(nested.evaluateExpression(bnode.get(), {}, nullptr)), "_:B1");
+    EXPECT_EQ(show(nested.evaluateExpression(bnode.get(), {}, model())), "_:B1");
   }
-  EXPECT_EQ(show(outer.evaluateExpression(bnode.get(), {}, nullptr)), "_:B2");
+  EXPECT_EQ(show(outer.evaluateExpression(bnode.get(), {}, model())), "_:B2");
   QVXExpressionEvaluationContext separate({});
-  EXPECT_EQ(show(separate.evaluateExpression(bnode.get(), {}, nullptr)), "_:B0");
+  EXPECT_EQ(show(separate.evaluateExpression(bnode.get(), {}, model())), "_:B0");
 }
 
 }  // namespace

@@ -214,8 +214,7 @@ TEST(QVXUpdateEvaluation, RefusedChangesFailTheOperation) {
   EXPECT_EQ(contents(model), (std::vector<std::string>{"1@g1", "2@g2", "d@D"}));
 }
 
-// Waits for the evaluator's sequence to stop at its first failed step.
-TEST(QVXUpdateEvaluation, DISABLED_RequestsStopAtTheFirstFailure) {
+TEST(QVXUpdateEvaluation, RequestsStopAtTheFirstFailure) {
   LogCapture log;
   RefusingModel model(threeGraphs());
   // MOVE keeps its source when the target cannot take the data.
