@@ -15,6 +15,7 @@
 #include "Quarvex/Trees/QVXCustomPlanBlock.h"
 #include "Quarvex/Trees/QVXTree.h"
 
+class Error;
 class QVXExpressionEvaluationContext;
 
 using QVXRows = std::vector<BRVQueryBindings>;
@@ -66,6 +67,9 @@ class QVXSimpleQueryEngine : public BRVQueryEngine, public std::enable_shared_fr
   // Marks the running evaluation as failed: the outermost public entry then answers null
   // (a SERVICE that failed without SILENT, a failed update step), however deep it was noted.
   void noteEvaluationFailure() { failureNoted_ = true; }
+  // Whether a failure was noted in the running evaluation: later update steps of the
+  // request then change nothing.
+  bool evaluationFailureNoted() const { return failureNoted_; }
 
   // ---- The internal dispatch: children are evaluated through it with the current context.
   QVXQueryResultEnumerator _evaluateQueryPlan(const QVXTreePtr& plan, BRVModel& model);
@@ -134,6 +138,8 @@ class QVXSimpleQueryEngine : public BRVQueryEngine, public std::enable_shared_fr
   QVXQueryResultEnumerator evaluateDrop(const QVXTree& plan, BRVModel& model);
   QVXQueryResultEnumerator evaluateCreate(const QVXTree& plan, BRVModel& model);
   QVXQueryResultEnumerator evaluateLoad(const QVXTree& plan, BRVModel& model);
+  // An error object as log lines print it: domain, code and user info.
+  static std::string describeError(const Error& error);
 
  private:
   // A fresh expression context over a snapshot of the function table, made current.
