@@ -257,6 +257,26 @@ bool readExpectedRows(const std::string& file, std::vector<BRVQueryBindings>& ro
   return ok;
 }
 
+// A result set written in RDF (the rs: vocabulary): one row per rs:solution, from each
+// rs:binding's rs:variable to its rs:value.
+std::vector<BRVQueryBindings> rowsOfRDFResultSet(const std::vector<BRVTriplePtr>& triples) {
+  const std::string rs = "http://www.w3.org/2001/sw/DataAccess/tests/result-set#";
+  Graph graph;
+  for (const auto& triple : triples) graph.add(triple);
+  std::vector<BRVQueryBindings> rows;
+  for (const auto& triple : triples) {
+    if (triple->predicate()->value() != rs + "solution") continue;
+    std::vector<BRVQueryBindings::Entry> entries;
+    for (const BRVTermPtr& binding : graph.values(triple->object(), rs + "binding")) {
+      BRVTermPtr variable = graph.value(binding, rs + "variable");
+      BRVTermPtr value = graph.value(binding, rs + "value");
+      if (variable && value) entries.emplace_back(variable->value(), value);
+    }
+    rows.emplace_back(std::move(entries));
+  }
+  return rows;
+}
+
 std::string firstLogLine(const LogCapture& log, const char* prefix) {
   for (const std::string& line : log.lines())
     if (line.starts_with(prefix)) return line;
@@ -366,7 +386,19 @@ std::string runTest(const TestCase& test) {
   std::string missing = missingParts(log);
 
   std::string reason;
-  if (test.result.ends_with(".ttl") || test.result.ends_with(".nt")) {
+  bool rdfResult = test.result.ends_with(".ttl") || test.result.ends_with(".nt");
+  if (rdfResult && query.resultClass() != QVXPlanResultClass::Triple) {
+    std::vector<BRVTriplePtr> expectedTriples;
+    if (!readTurtle(test.result, expectedTriples, problem)) return problem;
+    std::vector<BRVQueryBindings> expected = rowsOfRDFResultSet(expectedTriples);
+    std::vector<BRVQueryBindings> actual;
+    for (auto& item : items)
+      if (auto* row = std::get_if<BRVQueryBindings>(&item)) actual.push_back(*row);
+    if (actual.size() != expected.size())
+      reason = stringWithFormat("rows differ (expected %lu, got %lu)", expected.size(), actual.size());
+    else if (!BRVGraphIsomorphism::graphEnumerator(rowsAsStatements(expected), rowsAsStatements(actual), true, nullptr))
+      reason = "rows differ in their values";
+  } else if (rdfResult) {
     std::vector<BRVTriplePtr> expectedTriples;
     if (!readTurtle(test.result, expectedTriples, problem)) return problem;
     std::vector<BRVStatementPtr> expected(expectedTriples.begin(), expectedTriples.end());
