@@ -337,5 +337,7 @@ QVXTreePtr QVXSimpleQueryPlanner::planTriple(const QVXTreePtr& algebra, const BR
     QVXTreePtr quadPlan = planQuad(BRVQuad::quadFromTriple(**statement, graph), dataset, model, optimize, options);
     plan = plan ? planNode(kPlanUnion, {}, nullptr, {plan, quadPlan}) : quadPlan;
   }
+  // Several default graphs are read as their merge: a triple two of them hold matches once.
+  if (graphs.size() > 1) plan = planNode(kPlanDistinct, {}, nullptr, {plan});
   return plan;
 }
