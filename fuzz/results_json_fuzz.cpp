@@ -1,29 +1,13 @@
-// The SPARQL results JSON reader, in both of its forms.
+// The SPARQL results JSON reader.
 #include "Brevane/BRVSPARQLResultsJSONParser.h"
-#include "Platform/Error.h"
 #include "fuzz/FuzzTargets.h"
+#include "fuzz/ResultsRoundTrip.h"
 
 namespace qvxfuzz::results_json {
 
 int fuzzOne(const uint8_t* data, size_t size) {
   silenceLog();
-  std::string_view document = asText(data, size);
-  BRVSPARQLResultsJSONParser reader;
-  BRVStringSet variables;
-  Error error;
-  size_t rows = 0;
-  bool ok = reader.parseResultsFromData(
-      document, variables,
-      [&](const BRVQueryBindings& row) {
-        ++rows;
-        for (const auto& [name, term] : row) (void)term->description();
-      },
-      &error);
-  // The reader may be reused, and both forms agree on whether the document reads.
-  BRVStringSet again;
-  auto enumerator = reader.parseResultsFromData(document, again);
-  if ((enumerator != nullptr) != ok) abort();
-  if (enumerator && enumerator->allObjects().size() != rows) abort();
+  checkResultsReader<BRVSPARQLResultsJSONParser>(asText(data, size));
   return 0;
 }
 
