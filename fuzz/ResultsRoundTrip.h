@@ -15,6 +15,17 @@
 
 namespace qvxfuzz {
 
+// Whether the document may name characters the XML writer replaces (C0 controls, U+FFFE,
+// U+FFFF), as bytes or as escapes; then only the shape of what reads back is compared.
+inline bool mayHoldReplacedCharacters(std::string_view document) {
+  for (unsigned char c : document)
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return true;
+  for (std::string_view needle :
+       {"\\u", "\\U", "\\b", "\\f", "&#", "\xEF\xBF\xBE", "\xEF\xBF\xBF"})
+    if (document.find(needle) != std::string_view::npos) return true;
+  return false;
+}
+
 template <typename Reader>
 void checkResultsReader(std::string_view document) {
   Reader reader;
@@ -53,7 +64,9 @@ void checkResultsReader(std::string_view document) {
     if (rereadRows != rows) abort();
     return;
   }
-  if (readNames != names || rereadRows.size() != rows.size()) abort();
+  if (readNames.size() != names.size() || rereadRows.size() != rows.size()) abort();
+  if (mayHoldReplacedCharacters(document)) return;
+  if (readNames != names) abort();
   for (size_t i = 0; i < rows.size(); ++i)
     if (rows[i].projecting(columns) != rereadRows[i]) abort();
 }

@@ -7,13 +7,15 @@ namespace {
 constexpr std::string_view kDocumentStart =
     "<?xml version=\"1.0\"?><sparql xmlns=\"http://www.w3.org/2005/sparql-results#\">\n<head>\n";
 constexpr std::string_view kDocumentEnd = "</sparql>\n";
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
 }  // namespace
 
 std::string QVXSPARQLResultsXMLSerializer::xmlSimpleEscapeString(std::string_view text) {
   std::string escaped;
   escaped.reserve(text.size());
-  for (char c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
     switch (c) {
       case '&': escaped += "&amp;"; break;
       case '"': escaped += "&quot;"; break;
@@ -21,7 +23,20 @@ std::string QVXSPARQLResultsXMLSerializer::xmlSimpleEscapeString(std::string_vie
       case '>': escaped += "&gt;"; break;
       case '<': escaped += "&lt;"; break;
       case '\r': escaped += "&#xD;"; break;
-      default: escaped.push_back(c); break;
+      case '\t': case '\n': escaped.push_back(c); break;
+      default:
+        // XML has no form, not even a reference, for the other C0 controls, U+FFFE and
+        // U+FFFF: they become U+FFFD, so that the document still reads.
+        if (static_cast<unsigned char>(c) < 0x20) {
+          escaped += kReplacementCharacter;
+        } else if (c == '\xEF' && text.substr(i, 3) >= "\xEF\xBF\xBE" &&
+                   text.substr(i, 3) <= "\xEF\xBF\xBF") {
+          escaped += kReplacementCharacter;
+          i += 2;
+        } else {
+          escaped.push_back(c);
+        }
+        break;
     }
   }
   return escaped;

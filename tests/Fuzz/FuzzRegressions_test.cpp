@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,14 @@ std::string contentsOf(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+}  // namespace
+
+namespace qvxfuzz {
+void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
+}  // namespace qvxfuzz
+
+namespace {
 
 class FuzzRegressions : public testing::TestWithParam<qvxfuzz::Target> {};
 
