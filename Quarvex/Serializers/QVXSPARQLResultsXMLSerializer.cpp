@@ -42,6 +42,16 @@ std::string QVXSPARQLResultsXMLSerializer::xmlSimpleEscapeString(std::string_vie
   return escaped;
 }
 
+std::string QVXSPARQLResultsXMLSerializer::xmlAttributeEscapeString(std::string_view text) {
+  std::string escaped;
+  for (char c : xmlSimpleEscapeString(text)) {
+    if (c == '\n') escaped += "&#xA;";
+    else if (c == '\t') escaped += "&#x9;";
+    else escaped.push_back(c);
+  }
+  return escaped;
+}
+
 std::optional<std::string> QVXSPARQLResultsXMLSerializer::dataForTerm(const BRVTerm& term) const {
   if (term.isVariable()) return std::nullopt;
   std::optional<std::string> substitute;
@@ -55,11 +65,11 @@ std::optional<std::string> QVXSPARQLResultsXMLSerializer::dataForTerm(const BRVT
       return "<bnode>" + text + "</bnode>";
     case BRVTermTypeLiteral:
       if (const std::string* language = term.language()) {
-        return "<literal xml:lang=\"" + xmlSimpleEscapeString(*language) + "\">" + text +
+        return "<literal xml:lang=\"" + xmlAttributeEscapeString(*language) + "\">" + text +
                "</literal>";
       }
       if (const std::string* datatype = term.datatype()) {
-        return "<literal datatype=\"" + xmlSimpleEscapeString(*datatype) + "\">" + text +
+        return "<literal datatype=\"" + xmlAttributeEscapeString(*datatype) + "\">" + text +
                "</literal>";
       }
       return "<literal>" + text + "</literal>";
@@ -75,7 +85,7 @@ std::string QVXSPARQLResultsXMLSerializer::dataFromResults(Enumerator<BRVQueryBi
   std::vector<std::string> names = QVXVariableNames(withVariables);
   std::vector<std::string> escapedNames;
   escapedNames.reserve(names.size());
-  for (const auto& name : names) escapedNames.push_back(xmlSimpleEscapeString(name));
+  for (const auto& name : names) escapedNames.push_back(xmlAttributeEscapeString(name));
 
   std::string data(kDocumentStart);
   for (const auto& name : escapedNames) {

@@ -34,4 +34,7 @@ class QVXSPARQLResultsXMLSerializer final
   // controls other than tab and line feed, U+FFFE, U+FFFF) become U+FFFD. Everything else
   // stays as it is.
   static std::string xmlSimpleEscapeString(std::string_view text);
+  // The same for an attribute value, with line feeds and tabs as references too: a reader
+  // turns them into spaces where they stand bare.
+  static std::string xmlAttributeEscapeString(std::string_view text);
 };

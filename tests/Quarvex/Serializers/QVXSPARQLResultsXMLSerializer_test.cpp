@@ -115,6 +115,9 @@ TEST(QVXSPARQLResultsXMLSerializer, EscapingReplacesTheMarkupCharactersAndWhatXM
   for (const auto& [text, escaped] : cases) {
     EXPECT_EQ(QVXSPARQLResultsXMLSerializer::xmlSimpleEscapeString(text), escaped) << text;
   }
+  // Attribute values keep their line feeds and tabs through a reader's normalisation.
+  EXPECT_EQ(QVXSPARQLResultsXMLSerializer::xmlAttributeEscapeString("a\nb\tc\r<"),
+            "a&#xA;b&#x9;c&#xD;&lt;");
 }
 
 TEST(QVXSPARQLResultsXMLSerializer, VariableNamesAreEscapedLikeText) {
