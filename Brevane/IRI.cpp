@@ -722,6 +722,10 @@ IRIComponents IRI::resolveComponents(IRIComponents r, const IRIComponents& b) {
     t.scheme = b.scheme;
   }
   t.fragment = std::move(r.fragment);
+  // Without an authority a path that begins with "//" would read back as one ("p:/" and
+  // ".//h" give the path "//h"): "/." keeps it a path, and removing dot segments again
+  // gives the same path.
+  if (!t.authority && t.path && t.path->starts_with("//")) t.path->insert(0, "/.");
   return t;
 }
 

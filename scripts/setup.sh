@@ -10,6 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
 )
 # Extra tools some developers want: EXTRA_PACKAGES="serdi hyperfine xvfb" scripts/setup.sh
+# The fuzz preset (fuzz/) needs clang with libFuzzer: EXTRA_PACKAGES="clang-14 libclang-rt-14-dev"
 if [ -n "${EXTRA_PACKAGES:-}" ]; then
   read -r -a extra <<<"$EXTRA_PACKAGES"
   packages+=("${extra[@]}")

@@ -707,9 +707,13 @@ BRVTermPtr QVXTurtleParser::tokenAsTerm(const QVXSPARQLTokenPtr& token, ErrorLis
     case T::INTEGER:
       return typedLiteral(token->value(), xsd::integer);
     case T::PLUS: {
-      QVXSPARQLTokenPtr number = next(errors);
-      if (!errors.empty()) return nullptr;
-      if (!number) return endOfInput("term", errors);
+      // A run of signs is taken here, not by recursion, which a long run would overflow.
+      QVXSPARQLTokenPtr number;
+      do {
+        number = next(errors);
+        if (!errors.empty()) return nullptr;
+        if (!number) return endOfInput("term", errors);
+      } while (number->type() == T::PLUS);
       return tokenAsTerm(number, errors);
     }
     case T::MINUS: {

@@ -19,7 +19,7 @@ void appendCell(std::string& out, const std::string& text) {
 
 std::string QVXSPARQLResultsCSVSerializer::dataFromResults(Enumerator<BRVQueryBindings>& results,
                                                            const BRVVariableSet& withVariables) {
-  return QVXSeparatedResults(results, withVariables, ',', "", delegate(),
+  return QVXSeparatedResults(results, withVariables, ',', appendCell, delegate(),
                              [](std::string& out, const BRVTerm& term, const std::string* text) {
                                appendCell(out, text ? *text : term.value());
                              });

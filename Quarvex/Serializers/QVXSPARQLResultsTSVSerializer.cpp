@@ -23,7 +23,12 @@ std::string QVXSPARQLResultsTSVSerializer::dataFromResults(Enumerator<BRVQueryBi
                                                            const BRVVariableSet& withVariables) {
   std::string cell;
   return QVXSeparatedResults(
-      results, withVariables, '\t', "?", delegate(),
+      results, withVariables, '\t',
+      [](std::string& out, const std::string& name) {
+        out.push_back('?');
+        appendEscapingBreaks(out, name);
+      },
+      delegate(),
       [&cell](std::string& out, const BRVTerm& term, const std::string* text) {
         cell.clear();
         if (text) {

@@ -7,13 +7,15 @@ namespace {
 constexpr std::string_view kDocumentStart =
     "<?xml version=\"1.0\"?><sparql xmlns=\"http://www.w3.org/2005/sparql-results#\">\n<head>\n";
 constexpr std::string_view kDocumentEnd = "</sparql>\n";
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
 }  // namespace
 
 std::string QVXSPARQLResultsXMLSerializer::xmlSimpleEscapeString(std::string_view text) {
   std::string escaped;
   escaped.reserve(text.size());
-  for (char c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
     switch (c) {
       case '&': escaped += "&amp;"; break;
       case '"': escaped += "&quot;"; break;
@@ -21,8 +23,31 @@ std::string QVXSPARQLResultsXMLSerializer::xmlSimpleEscapeString(std::string_vie
       case '>': escaped += "&gt;"; break;
       case '<': escaped += "&lt;"; break;
       case '\r': escaped += "&#xD;"; break;
-      default: escaped.push_back(c); break;
+      case '\t': case '\n': escaped.push_back(c); break;
+      default:
+        // XML has no form, not even a reference, for the other C0 controls, U+FFFE and
+        // U+FFFF: they become U+FFFD, so that the document still reads.
+        if (static_cast<unsigned char>(c) < 0x20) {
+          escaped += kReplacementCharacter;
+        } else if (c == '\xEF' && text.substr(i, 3) >= "\xEF\xBF\xBE" &&
+                   text.substr(i, 3) <= "\xEF\xBF\xBF") {
+          escaped += kReplacementCharacter;
+          i += 2;
+        } else {
+          escaped.push_back(c);
+        }
+        break;
     }
+  }
+  return escaped;
+}
+
+std::string QVXSPARQLResultsXMLSerializer::xmlAttributeEscapeString(std::string_view text) {
+  std::string escaped;
+  for (char c : xmlSimpleEscapeString(text)) {
+    if (c == '\n') escaped += "&#xA;";
+    else if (c == '\t') escaped += "&#x9;";
+    else escaped.push_back(c);
   }
   return escaped;
 }
@@ -40,11 +65,11 @@ std::optional<std::string> QVXSPARQLResultsXMLSerializer::dataForTerm(const BRVT
       return "<bnode>" + text + "</bnode>";
     case BRVTermTypeLiteral:
       if (const std::string* language = term.language()) {
-        return "<literal xml:lang=\"" + xmlSimpleEscapeString(*language) + "\">" + text +
+        return "<literal xml:lang=\"" + xmlAttributeEscapeString(*language) + "\">" + text +
                "</literal>";
       }
       if (const std::string* datatype = term.datatype()) {
-        return "<literal datatype=\"" + xmlSimpleEscapeString(*datatype) + "\">" + text +
+        return "<literal datatype=\"" + xmlAttributeEscapeString(*datatype) + "\">" + text +
                "</literal>";
       }
       return "<literal>" + text + "</literal>";
@@ -60,7 +85,7 @@ std::string QVXSPARQLResultsXMLSerializer::dataFromResults(Enumerator<BRVQueryBi
   std::vector<std::string> names = QVXVariableNames(withVariables);
   std::vector<std::string> escapedNames;
   escapedNames.reserve(names.size());
-  for (const auto& name : names) escapedNames.push_back(xmlSimpleEscapeString(name));
+  for (const auto& name : names) escapedNames.push_back(xmlAttributeEscapeString(name));
 
   std::string data(kDocumentStart);
   for (const auto& name : escapedNames) {

@@ -30,6 +30,11 @@ class QVXSPARQLResultsXMLSerializer final
   std::optional<std::string> dataForTerm(const BRVTerm& term) const;
 
   // "&", "\"", "'", ">" and "<" as entities, and a carriage return as "&#xD;" so that it
-  // survives the line-end normalisation of a reader. Everything else stays as it is.
+  // survives the line-end normalisation of a reader. Characters XML cannot carry (C0
+  // controls other than tab and line feed, U+FFFE, U+FFFF) become U+FFFD. Everything else
+  // stays as it is.
   static std::string xmlSimpleEscapeString(std::string_view text);
+  // The same for an attribute value, with line feeds and tabs as references too: a reader
+  // turns them into spaces where they stand bare.
+  static std::string xmlAttributeEscapeString(std::string_view text);
 };

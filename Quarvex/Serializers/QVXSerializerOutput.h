@@ -52,20 +52,20 @@ class QVXSerializerDelegateField {
 // The column names of a results writer: each variable's name, in the set's order.
 std::vector<std::string> QVXVariableNames(const BRVVariableSet& variables);
 
-// A results document of one line per row, the header first ("?" or nothing before each
-// name): `appendCell(out, term, text)` appends the cell of a bound variable, where `text` is
-// the delegate's text for the term or null.
-template <typename AppendCell>
+// A results document of one line per row, the header first: `appendName(out, name)` appends
+// a header cell and `appendCell(out, term, text)` the cell of a bound variable, where `text`
+// is the delegate's text for the term or null. Both quote or escape whatever would break the
+// line: a name from a results document may hold any character.
+template <typename AppendName, typename AppendCell>
 std::string QVXSeparatedResults(Enumerator<BRVQueryBindings>& results,
                                 const BRVVariableSet& variables, char separator,
-                                std::string_view namePrefix,
-                                const BRVSerializerDelegatePtr& delegate, AppendCell appendCell) {
+                                AppendName appendName, const BRVSerializerDelegatePtr& delegate,
+                                AppendCell appendCell) {
   std::vector<std::string> names = QVXVariableNames(variables);
   std::string data;
   for (size_t i = 0; i < names.size(); ++i) {
     if (i) data.push_back(separator);
-    data += namePrefix;
-    data += names[i];
+    appendName(data, names[i]);
   }
   data.push_back('\n');
   while (auto row = results.nextObject()) {

@@ -148,6 +148,18 @@ TEST(IRIResolution, BasesWithoutAuthorityOrPath) {
   EXPECT_EQ(resolve("g", "urn:isbn"), "urn:g");       // a base path without "/"
   EXPECT_EQ(resolve("../g", "urn:a/b"), "urn:/g");   // remove_dot_segments("a/../g") is "/g"
   EXPECT_EQ(resolve("g", "a/b"), "a/g");              // a relative base stays relative
+  // A path that would begin with "//" keeps "/." before it, or it would read as an authority.
+  for (Parsing parsing : kBothParsings) {
+    EXPECT_EQ(resolve(".//:+", "p:/", parsing), "p:/.//:+") << parsingName(parsing);
+    EXPECT_EQ(resolve("..//h/x", "urn:a/b", parsing), "urn:/.//h/x") << parsingName(parsing);
+    EXPECT_EQ(resolve("/.//h", "urn:a", parsing), "urn:/.//h") << parsingName(parsing);
+    EXPECT_EQ(resolve("t:/.//h", "urn:a", parsing), "t:/.//h") << parsingName(parsing);
+  }
+  IRIPtr kept = IRI::initWithValue(".//h", IRI::initWithValue("p:/", nullptr));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(*kept->path(), "/.//h");
+  EXPECT_EQ(kept->host(), nullptr);
+  EXPECT_EQ(kept->copy()->components(), kept->components());
 }
 
 TEST(IRIResolution, WithoutBaseTheTextStaysAsGiven) {

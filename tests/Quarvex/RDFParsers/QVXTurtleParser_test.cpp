@@ -172,6 +172,10 @@ TEST(QVXTurtleParser, Literals) {
   BRVTermPtr iri = objectOf("<s> <p> + <http://x/o> .");
   ASSERT_TRUE(iri);
   EXPECT_EQ(iri->description(), "<http://x/o>");
+  // So does a run of them, however long.
+  BRVTermPtr afterRun = objectOf("<s> <p> " + std::string(200000, '+') + " 7 .");
+  ASSERT_TRUE(afterRun);
+  EXPECT_EQ(afterRun->description(), objectOf("<s> <p> 7 .")->description());
 }
 
 TEST(QVXTurtleParser, IRIs) {

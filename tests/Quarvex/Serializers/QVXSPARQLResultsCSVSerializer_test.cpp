@@ -54,6 +54,16 @@ TEST(QVXSPARQLResultsCSVSerializer, RowsFollowTheVariables) {
   EXPECT_EQ(writeResults<QVXSPARQLResultsCSVSerializer>(rows, {}), "\n\n\n\n");
 }
 
+// A name read from a results document may hold any character; the header stays one line of
+// one cell per variable.
+TEST(QVXSPARQLResultsCSVSerializer, HeaderNamesAreQuotedOrEscaped) {
+  auto names = variables({"a,b", "two\nlines", "t\tab", "say \"x\""});
+  EXPECT_EQ(writeResults<QVXSPARQLResultsCSVSerializer>({}, names),
+            "\"a,b\",\"two\nlines\",t\tab,\"say \"\"x\"\"\"\n");
+  EXPECT_EQ(writeResults<QVXSPARQLResultsTSVSerializer>({}, names),
+            "?a,b\t?two\\nlines\t?t\\tab\t?say \"x\"\n");
+}
+
 TEST(QVXSPARQLResultsTSVSerializer, CellsAreTermsInTheirSPARQLSyntax) {
   struct Case {
     BRVTermPtr term;

@@ -99,7 +99,7 @@ TEST(QVXSPARQLResultsXMLSerializer, TermElements) {
   }
 }
 
-TEST(QVXSPARQLResultsXMLSerializer, EscapingReplacesOnlyTheMarkupCharacters) {
+TEST(QVXSPARQLResultsXMLSerializer, EscapingReplacesTheMarkupCharactersAndWhatXMLCannotCarry) {
   const std::pair<const char*, const char*> cases[] = {
       {"", ""},
       {"&<>\"'", "&amp;&lt;&gt;&quot;&#x27;"},
@@ -107,10 +107,17 @@ TEST(QVXSPARQLResultsXMLSerializer, EscapingReplacesOnlyTheMarkupCharacters) {
       {"&lt;&amp;", "&amp;lt;&amp;amp;"},
       {"a\rb\nc\td", "a&#xD;b\nc\td"},
       {"\xF0\x9F\x98\x80 é", "\xF0\x9F\x98\x80 é"},
+      // What XML cannot carry at all becomes U+FFFD; its neighbours stay.
+      {"a\bb\x1F", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+      {"\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD\xEF\xBF\xBC",
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBC"},
   };
   for (const auto& [text, escaped] : cases) {
     EXPECT_EQ(QVXSPARQLResultsXMLSerializer::xmlSimpleEscapeString(text), escaped) << text;
   }
+  // Attribute values keep their line feeds and tabs through a reader's normalisation.
+  EXPECT_EQ(QVXSPARQLResultsXMLSerializer::xmlAttributeEscapeString("a\nb\tc\r<"),
+            "a&#xA;b&#x9;c&#xD;&lt;");
 }
 
 TEST(QVXSPARQLResultsXMLSerializer, VariableNamesAreEscapedLikeText) {
