@@ -10,6 +10,7 @@
 #include "Platform/Log.h"
 #include "Quarvex/QueryEngines/QVXSimpleQueryEngine.h"
 #include "Quarvex/QueryEngines/support/EngineFixture.h"
+#include "Quarvex/QueryEngines/support/ForwardingModel.h"
 #include "Quarvex/Trees/QVXQueryPlan.h"
 #include "Quarvex/support/Terms.h"
 
@@ -18,32 +19,8 @@ using namespace terms;
 
 namespace {
 
-// Forwards to a quad model without being one, so that the evaluator takes its general road
-// (rows from the binding enumeration) instead of the memory store's ids.
-class ForwardingModel final : public BRVModelBase {
- public:
-  explicit ForwardingModel(std::shared_ptr<QVXQuadModel> inner) : inner_(std::move(inner)) {}
-  bool enumerateGraphsUsingBlock(const BRVGraphBlock& block, Error* error) const override {
-    return inner_->enumerateGraphsUsingBlock(block, error);
-  }
-  bool enumerateQuadsMatchingSubject(const BRVTermPtr& s, const BRVTermPtr& p, const BRVTermPtr& o,
-                                     const BRVTermPtr& g, const BRVQuadBlock& block, Error* error) const override {
-    return inner_->enumerateQuadsMatchingSubject(s, p, o, g, block, error);
-  }
-  bool enumerateBindingsMatchingSubject(const BRVTermPtr& s, const BRVTermPtr& p, const BRVTermPtr& o,
-                                        const BRVTermPtr& g, const BRVBindingsBlock& block,
-                                        Error* error) const override {
-    return inner_->enumerateBindingsMatchingSubject(s, p, o, g, block, error);
-  }
-  std::optional<BRVDate> lastModifiedDateForQuadsMatchingSubject(const BRVTermPtr&, const BRVTermPtr&,
-                                                                 const BRVTermPtr&, const BRVTermPtr&,
-                                                                 Error*) const override {
-    return std::nullopt;
-  }
-
- private:
-  std::shared_ptr<QVXQuadModel> inner_;
-};
+// The evaluator's general road (rows from the binding enumeration), not the store's ids.
+using ForwardingModel = ForwardingReadModel;
 
 QVXTreePtr node(BRVTermPtr term) { return QVXTree::initWithTypeValue(kTreeNode, std::move(term), {}); }
 QVXTreePtr plan(const QVXTreeTypeName& type, QVXTreeList args, QVXTreePtr treeValue = nullptr, QVXTreeValue value = {}) {
