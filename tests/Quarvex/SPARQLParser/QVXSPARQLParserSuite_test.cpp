@@ -13,6 +13,7 @@
 #include "Platform/Log.h"
 #include "Quarvex/SPARQLParser/QVXSPARQLParser.h"
 #include "Quarvex/SPARQLParser/support/ParserFixtures.h"
+#include "support/RDFTestManifest.h"
 
 namespace {
 
@@ -59,22 +60,9 @@ std::vector<SuiteCase> allCases() {
 
 // "folder/file  reason": the cases whose answer differs on purpose.
 std::map<std::string, std::string> readExceptions() {
-  std::string text;
-  EXPECT_TRUE(readFileContents(std::string(QVX_TEST_DATA_DIR) + "/sparql11-syntax-exceptions.txt", text));
-  std::map<std::string, std::string> exceptions;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    start = end + 1;
-    if (line.empty() || line[0] == '#') continue;
-    size_t space = line.find_first_of(" \t");
-    std::string path = line.substr(0, space);
-    std::string reason = space == std::string::npos ? "" : line.substr(line.find_first_not_of(" \t", space));
-    EXPECT_FALSE(reason.empty()) << path << " is listed without a reason";
-    exceptions[path] = reason;
-  }
+  std::map<std::string, std::string> exceptions =
+      rdftests::readExceptions(std::string(QVX_TEST_DATA_DIR) + "/sparql11-syntax-exceptions.txt");
+  for (const auto& [path, reason] : exceptions) EXPECT_FALSE(reason.empty()) << path << " is listed without a reason";
   return exceptions;
 }
 
