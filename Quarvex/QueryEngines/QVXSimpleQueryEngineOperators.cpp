@@ -195,12 +195,23 @@ QVXQueryResultEnumerator QVXSimpleQueryEngine::evaluateFilter(const QVXTree& pla
 
 QVXQueryResultEnumerator QVXSimpleQueryEngine::evaluateExtend(const QVXTree& plan, BRVModel& model) {
   const QVXTree* list = plan.treeValue().get();
-  const BRVTerm* variable = list ? variableOfNode(list->argument(1)) : nullptr;
-  if (!variable) return enumeratorWithRows({});
+  const QVXTree* target = list ? list->argument(1) : nullptr;
+  const BRVTerm* variable = variableOfNode(target);
+  // EXISTS puts the row's values into its pattern, so the variable a GRAPH ?g binds may stand
+  // there as the value the row gave it: the binding then keeps the rows that agree with it.
+  const BRVTerm* given = !variable && target && target->type() == kTreeNode ? target->value().termObject() : nullptr;
+  if (!variable && !given) return enumeratorWithRows({});
   const QVXTreePtr& expression = list->arguments()[0];
   QVXRows rows = rowsOfPlan(childOf(plan, 0), model);
   QVXRows output;
   output.reserve(rows.size());
+  if (given) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+      BRVTermPtr value = evaluateExpression(expression, rows[i], model, i);
+      if (value && value->isEqualTerm(*given)) output.push_back(std::move(rows[i]));
+    }
+    return enumeratorWithRows(std::move(output));
+  }
   for (size_t i = 0; i < rows.size(); ++i) {
     BRVQueryBindings& row = rows[i];
     BRVTermPtr value = evaluateExpression(expression, row, model, i);

@@ -55,6 +55,11 @@ TEST(QVXDatasetEvaluation, FromFromNamedAndGraph) {
       {"SELECT ?g ?o FROM NAMED :g2 { GRAPH ?g { ?s ?p \"both\" } OPTIONAL { ?s ?p ?o } }",
        {"{g: <http://example.org/g2>}"}},
       {"SELECT ?o FROM :g1 FROM NAMED :g2 { GRAPH :g1 { ?s ?p ?o } }", {}},
+      // Inside EXISTS, the graph variable is the one the row bound.
+      {"SELECT ?g { VALUES ?g { :g1 :g2 :gx } FILTER EXISTS { GRAPH ?g { ?s ?p \"1\" } } }",
+       {"{g: <http://example.org/g1>}"}},
+      {"SELECT ?g { VALUES ?g { :g1 :g2 :gx } FILTER NOT EXISTS { GRAPH ?g { ?s ?p \"1\" } } }",
+       {"{g: <http://example.org/g2>}", "{g: <http://example.org/gx>}"}},
       {"SELECT ?o FROM :g1 FROM NAMED :g2 { GRAPH :g2 { ?s ?p ?o } }", {"{o: \"2\"}", "{o: \"both\"}"}},
       // The graph's name joins with the pattern's own use of the variable.
       {"SELECT ?g { GRAPH ?g { ?s ?p ?o FILTER(?o = \"2\") } }", {"{g: <http://example.org/g2>}"}},
