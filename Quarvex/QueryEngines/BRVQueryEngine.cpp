@@ -1,0 +1,3 @@
+#include "Quarvex/QueryEngines/BRVQueryEngine.h"
+
+BRVQueryEngine::~BRVQueryEngine() = default;
