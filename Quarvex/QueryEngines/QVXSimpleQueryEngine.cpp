@@ -68,8 +68,13 @@ QVXRows QVXSimpleQueryEngine::rowsOfPlan(const QVXTreePtr& plan, BRVModel& model
 }
 
 QVXQueryResultEnumerator QVXSimpleQueryEngine::evaluateQueryPlan(const QVXTreePtr& plan, BRVModel& model) {
+  if (nestingDepth_ == 0) failureNoted_ = false;
   startEvaluationContext();
-  return _evaluateQueryPlan(plan, model);
+  ++nestingDepth_;
+  QVXQueryResultEnumerator result = _evaluateQueryPlan(plan, model);
+  --nestingDepth_;
+  if (nestingDepth_ == 0 && failureNoted_) return nullptr;
+  return result;
 }
 
 QVXQueryResultEnumerator QVXSimpleQueryEngine::_evaluateQueryPlan(const QVXTreePtr& planPointer, BRVModel& model) {

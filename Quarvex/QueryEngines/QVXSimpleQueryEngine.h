@@ -63,6 +63,10 @@ class QVXSimpleQueryEngine : public BRVQueryEngine, public std::enable_shared_fr
   QVXFunctionTable functionImplementations() const;
   void setFunctionImplementations(QVXFunctionTable table);
 
+  // Marks the running evaluation as failed: the outermost public entry then answers null
+  // (a SERVICE that failed without SILENT, a failed update step), however deep it was noted.
+  void noteEvaluationFailure() { failureNoted_ = true; }
+
   // ---- The internal dispatch: children are evaluated through it with the current context.
   QVXQueryResultEnumerator _evaluateQueryPlan(const QVXTreePtr& plan, BRVModel& model);
 
@@ -117,8 +121,6 @@ class QVXSimpleQueryEngine : public BRVQueryEngine, public std::enable_shared_fr
   QVXQueryResultEnumerator evaluatePathPlan(const QVXTree& plan, BRVModel& model,
                                             bool includeZeroLengthResults,
                                             bool includeMoreLengthResults);
-  QVXRows resultsForMorePathPlan(const QVXTree& plan, const QVXRows& results, uint64_t length,
-                                 BRVModel& model);
   QVXQueryResultEnumerator evaluateNPSPathPlan(const QVXTree& plan, BRVModel& model);
 
   // ---- GRAPH and SERVICE.
@@ -140,6 +142,8 @@ class QVXSimpleQueryEngine : public BRVQueryEngine, public std::enable_shared_fr
   QVXQueryResultEnumerator evaluateResultSet(const QVXTree& plan, BRVModel& model);
 
   uint64_t updateOperationCounter_ = 0;
+  unsigned nestingDepth_ = 0;  // public entries running
+  bool failureNoted_ = false;
   uint64_t bnodeCounter_ = 0;
   mutable std::mutex fieldsMutex_;  // guards the two reference fields
   std::shared_ptr<QVXExpressionEvaluationContext> evalctx_;

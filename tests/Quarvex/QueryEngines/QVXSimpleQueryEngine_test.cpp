@@ -245,3 +245,22 @@ TEST(QVXSimpleQueryEngine, QuadJoinsAgreeWithTheGeneralRoad) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QVXSimpleQueryEngine, ANotedFailureFailsTheOutermostEvaluation) {
+  auto engine = std::make_shared<QVXSimpleQueryEngine>();
+  auto model = modelWithTurtle("");
+  QVXCustomPlanBlock failing = [&](const QVXTree&, BRVModel& m) {
+    // Deep inside a nested evaluation.
+    engine->evaluateQueryPlan(plan(kPlanJoinIdentity, {}), m);
+    engine->noteEvaluationFailure();
+    return QVXSimpleQueryEngine::enumeratorWithRows({BRVQueryBindings()});
+  };
+  auto failingPlan = plan(kPlanUnion, {plan(kPlanCustom, {}, nullptr, QVXTreeValue(failing)), plan(kPlanJoinIdentity, {})});
+  EXPECT_EQ(engine->evaluateQueryPlan(failingPlan, *model), nullptr);
+  // The next evaluation starts clean.
+  EXPECT_EQ(rowsOf(engine->evaluateQueryPlan(plan(kPlanJoinIdentity, {}), *model)), (std::vector<std::string>{"{}"}));
+}
+
+}  // namespace
