@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "Platform/Format.h"
+#include "Platform/Numbers.h"
 #include "Platform/TemporaryDirectory.h"
 #include "Platform/Text.h"
 
@@ -25,6 +26,9 @@ struct Transfer {
   int fd = -1;
   std::string* body = nullptr;
   bool writeFailed = false;
+  uint64_t limit = 0;  // 0: none
+  uint64_t received = 0;
+  bool tooLarge = false;
   const std::atomic<bool>* cancelled = nullptr;
   HTTPResponse::HeaderFields headers;
   std::string lastField;
@@ -33,6 +37,11 @@ struct Transfer {
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const size_t length = size * count;
+  transfer->received += length;
+  if (transfer->limit && transfer->received > transfer->limit) {
+    transfer->tooLarge = true;
+    return 0;  // makes libcurl fail the transfer
+  }
   if (transfer->body) {
     transfer->body->append(data, length);
     return length;
@@ -189,7 +198,10 @@ bool perform(const HTTPClientConfiguration& configuration, const HTTPRequest& re
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 16L);
+  // Peers are verified whatever libcurl's build defaults are.
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, configuration.maximumRedirects);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
                    milliseconds(configuration.connectTimeout > 0 ? configuration.connectTimeout
                                                                  : configuration.requestTimeout));
@@ -221,6 +233,9 @@ bool perform(const HTTPClientConfiguration& configuration, const HTTPRequest& re
   for (const auto& field : request.headerFields) addField(field);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, fields);
 
+  transfer.limit = configuration.maximumBodySize;
+  if (transfer.limit)
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.limit));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, receiveHeader);
@@ -234,7 +249,11 @@ bool perform(const HTTPClientConfiguration& configuration, const HTTPRequest& re
   curl_slist_free_all(fields);
 
   if (code != CURLE_OK) {
-    if (code == CURLE_ABORTED_BY_CALLBACK) {
+    if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+      Error::set(error, std::string(kHTTPErrorDomain), kHTTPErrorBodyTooLarge,
+                 stringWithFormat("the answer is larger than %@ bytes",
+                                  formatInteger(static_cast<int64_t>(configuration.maximumBodySize))));
+    } else if (code == CURLE_ABORTED_BY_CALLBACK) {
       Error::set(error, std::string(kHTTPErrorDomain), kHTTPErrorCancelled, "cancelled");
     } else if (transfer.writeFailed) {
       Error::set(error, std::string(kHTTPErrorDomain), code,

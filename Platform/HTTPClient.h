@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -31,6 +32,10 @@ struct HTTPClientConfiguration {
   // Seconds the whole transfer may take, redirects included.
   double resourceTimeout = 60.0;
   long maximumConnectionsPerHost = 1;
+  // Bytes a body may have; a longer one fails the request. 0: no limit.
+  uint64_t maximumBodySize = 0;
+  // Redirects followed before the request fails.
+  long maximumRedirects = 16;
 
   // No additional headers, time-outs of 60 seconds, one connection per host.
   static HTTPClientConfiguration defaultConfiguration() { return {}; }
@@ -51,10 +56,10 @@ struct HTTPRequest {
 };
 
 // An HTTP client for GET requests over http and https only, also after a redirect (any
-// other scheme fails the request). Redirects are followed. Asynchronous tasks run one after
-// the other on the client's own worker thread, which also runs their completions; so a
-// client never holds more than one connection. Synchronous requests run on the caller's
-// thread.
+// other scheme fails the request), with TLS peers and host names verified. Redirects are
+// followed. Asynchronous tasks run one after the other on the client's own worker thread,
+// which also runs their completions; so a client never holds more than one connection.
+// Synchronous requests run on the caller's thread.
 class HTTPClient {
  public:
   // Gets the downloaded body's path (a private file in the temporary folder, removed when
@@ -113,3 +118,5 @@ class HTTPClient {
 inline constexpr std::string_view kHTTPErrorDomain = "us.ombrel.platform.http";
 // The code of a task failed by invalidateAndCancel; other codes are libcurl's.
 inline constexpr long kHTTPErrorCancelled = -999;
+// The code of a request whose body exceeded maximumBodySize.
+inline constexpr long kHTTPErrorBodyTooLarge = -1000;

@@ -15,6 +15,7 @@
 #include "Quarvex/Trees/QVXCustomPlanBlock.h"
 #include "Quarvex/Trees/QVXTree.h"
 
+class Error;
 class QVXExpressionEvaluationContext;
 
 using QVXRows = std::vector<BRVQueryBindings>;
@@ -134,6 +135,8 @@ class QVXSimpleQueryEngine : public BRVQueryEngine, public std::enable_shared_fr
   QVXQueryResultEnumerator evaluateDrop(const QVXTree& plan, BRVModel& model);
   QVXQueryResultEnumerator evaluateCreate(const QVXTree& plan, BRVModel& model);
   QVXQueryResultEnumerator evaluateLoad(const QVXTree& plan, BRVModel& model);
+  // An error object as log lines print it: domain, code and user info.
+  static std::string describeError(const Error& error);
 
  private:
   // A fresh expression context over a snapshot of the function table, made current.

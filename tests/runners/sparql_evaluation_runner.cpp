@@ -11,6 +11,10 @@
 // typed literals compare in canonical form, so that a value written another valid way
 // still matches.
 //
+// For each mf:UpdateEvaluationTest the store gets ut:data (into the request's default graph,
+// its base IRI) and ut:graphData (into graphs named by their labels), the request runs, and
+// the whole store is compared by isomorphism with the result's ut:data and ut:graphData.
+//
 // One line per test (PASS, FAIL with a reason, XFAIL with the listed reason) and a summary.
 // The exit status is 1 when a test fails that the list does not name, or when a listed
 // test passes, so that the list only shrinks.
@@ -50,6 +54,7 @@ const std::string kMF = "http://www.w3.org/2001/sw/DataAccess/tests/test-manifes
 const std::string kQT = "http://www.w3.org/2001/sw/DataAccess/tests/test-query#";
 const std::string kRDF = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 const std::string kRDFS = "http://www.w3.org/2000/01/rdf-schema#";
+const std::string kUT = "http://www.w3.org/2009/sparql/tests/test-update#";
 
 std::string fileIRI(const fs::path& path) { return "file://" + fs::absolute(path).lexically_normal().string(); }
 
@@ -111,7 +116,23 @@ struct TestCase {
   std::vector<GraphData> graphData;
   std::string result;
   std::string problem;  // set when the entry cannot be run as written
+  // Update tests: the request is `query`, the data `data` and `graphData`.
+  bool update = false;
+  std::vector<std::string> resultData;
+  std::vector<GraphData> resultGraphData;
 };
+
+// ut:data and ut:graphData of an update test's action or result.
+void readUpdateData(const Graph& graph, const BRVTermPtr& node, std::vector<std::string>& data,
+                    std::vector<GraphData>& graphData) {
+  if (!node) return;
+  for (const BRVTermPtr& file : graph.values(node, kUT + "data")) data.push_back(file->value());
+  for (const BRVTermPtr& entry : graph.values(node, kUT + "graphData")) {
+    BRVTermPtr file = graph.value(entry, kUT + "graph");
+    BRVTermPtr label = graph.value(entry, kRDFS + "label");
+    if (file) graphData.push_back({file->value(), label ? label->value() : file->value()});
+  }
+}
 
 void collectTests(const std::string& manifestIRI, const fs::path& top, std::vector<TestCase>& tests,
                   std::set<std::string>& seen) {
@@ -133,10 +154,21 @@ void collectTests(const std::string& manifestIRI, const fs::path& top, std::vect
   prefix = prefix == "." ? "" : prefix + "/";
   for (const BRVTermPtr& entry : graph.list(graph.value(manifest, kMF + "entries"))) {
     BRVTermPtr type = graph.value(entry, kRDF + "type");
-    if (!type || type->value() != kMF + "QueryEvaluationTest") continue;
+    if (!type || (type->value() != kMF + "QueryEvaluationTest" && type->value() != kMF + "UpdateEvaluationTest"))
+      continue;
     TestCase test;
     const std::string& iri = entry->value();
     test.name = prefix + (iri.find('#') != std::string::npos ? iri.substr(iri.rfind('#') + 1) : iri);
+    if (type->value() == kMF + "UpdateEvaluationTest") {
+      test.update = true;
+      BRVTermPtr action = graph.value(entry, kMF + "action");
+      if (BRVTermPtr request = action ? graph.value(action, kUT + "request") : nullptr) test.query = request->value();
+      readUpdateData(graph, action, test.data, test.graphData);
+      readUpdateData(graph, graph.value(entry, kMF + "result"), test.resultData, test.resultGraphData);
+      if (test.query.empty()) test.problem = "no request";
+      tests.push_back(std::move(test));
+      continue;
+    }
     BRVTermPtr action = graph.value(entry, kMF + "action");
     BRVTermPtr result = graph.value(entry, kMF + "result");
     if (result) test.result = result->value();
@@ -246,9 +278,60 @@ std::string missingParts(const LogCapture& log) {
   return out;
 }
 
+// The statements of data files as quads: ut:data in `defaultGraph`, graph data in its graph.
+bool quadsOfFiles(const std::vector<std::string>& data, const std::vector<GraphData>& graphData,
+                  const std::string& defaultGraph, std::vector<BRVStatementPtr>& quads, std::string& problem) {
+  auto add = [&](const std::string& file, const std::string& name) {
+    std::vector<BRVTriplePtr> triples;
+    if (!readTurtle(file, triples, problem)) return false;
+    BRVTermPtr graph = BRVIRI::initWithValue(name);
+    for (const auto& triple : triples) quads.push_back(BRVQuad::quadFromTriple(*triple, graph));
+    return true;
+  };
+  for (const std::string& file : data)
+    if (!add(file, defaultGraph)) return false;
+  for (const GraphData& file : graphData)
+    if (!add(file.file, file.name)) return false;
+  return true;
+}
+
+std::string runUpdateTest(const TestCase& test) {
+  std::string requestText;
+  if (!readFileContents(localPath(test.query), requestText)) return "cannot read the request";
+  auto store = QVXMemoryQuadStore::init();
+  std::string problem;
+  std::vector<BRVStatementPtr> before;
+  if (!quadsOfFiles(test.data, test.graphData, test.query, before, problem)) return problem;
+  for (const BRVStatementPtr& quad : before) store->addQuad(std::static_pointer_cast<const BRVQuad>(quad), nullptr);
+  auto model = QVXQuadModel::initWithQuadStore(store);
+
+  LogCapture log;
+  QVXUpdate update(requestText, test.query);
+  Error error;
+  QVXQueryResultEnumerator results = update.executeWithModel(*model, &error);
+  if (!results) {
+    if (!error.domain().empty()) return "parse error: " + error.description();
+    std::string missing = missingParts(log);
+    return missing.empty() ? "the update failed" : "the update failed; missing: " + missing;
+  }
+  results->allObjects();
+
+  std::vector<BRVStatementPtr> expected;
+  if (!quadsOfFiles(test.resultData, test.resultGraphData, test.query, expected, problem)) return problem;
+  std::vector<BRVStatementPtr> actual;
+  model->enumerateQuadsMatchingSubject(nullptr, nullptr, nullptr, nullptr,
+                                       [&](const BRVQuadPtr& quad) { actual.push_back(quad); }, nullptr);
+  BRVStatementSet unique(expected.begin(), expected.end());
+  expected.assign(unique.begin(), unique.end());
+  if (!BRVGraphIsomorphism::graphEnumerator(expected, actual, true, nullptr))
+    return stringWithFormat("the store differs (expected %lu quads, got %lu)", expected.size(), actual.size());
+  return "";
+}
+
 // The reason a test fails, or empty when it passes.
 std::string runTest(const TestCase& test) {
   if (!test.problem.empty()) return test.problem;
+  if (test.update) return runUpdateTest(test);
   std::string queryText;
   if (!readFileContents(localPath(test.query), queryText)) return "cannot read the query";
 
