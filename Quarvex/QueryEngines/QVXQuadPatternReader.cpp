@@ -140,7 +140,8 @@ class QuadJoinTree {
 
   Table evaluate(const IDTreeNode& node) {
     if (node.leaf >= 0) {
-      Table table{slots_.size(), {}};
+      // One cell even without variables, so that a row of fixed patterns is still counted.
+      Table table{std::max<size_t>(slots_.size(), 1), {}};
       appendLeafRows(leaves_[node.leaf], nullptr, table);
       return table;
     }

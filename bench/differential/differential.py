@@ -70,11 +70,13 @@ class Gen:
         form = r.randint(0, 8)
         if form == 0: return p + "/" + r.choice(LINKS)
         if form == 1: return "^" + p
-        if form == 2: return "(%s|%s)" % (p, r.choice(LINKS))
+        # Alternatives and negated sets only under +: on their own, the two engines count
+        # duplicate paths apart (see README.md).
+        if form == 2: return "(%s|%s)+" % (p, r.choice(LINKS))
         if form == 3: return p + "+"
-        if form == 4: return "!(%s|:n|:s)" % p
+        if form == 4: return "(!(%s|:n|:s))+" % p
         if form == 5: return "(%s/%s)+" % (p, r.choice(LINKS))
-        if form == 6: return "!(^%s|^:n|^:s)" % p
+        if form == 6: return "(!(^%s|^:n|^:s))+" % p
         return p
 
     def triple(self, scope, out):
@@ -226,7 +228,7 @@ class Gen:
         if r.random() < 0.4:
             return self.grouped(inner, where, scope, ordered=False)[0]
         keys = [v for v, k in inner.items() if k in "en"]
-        if keys and r.random() < 0.4:
+        if keys and self.ordered_ok and r.random() < 0.4:
             proj = r.sample(keys, r.randint(1, len(keys)))
             for v in proj: scope[v] = inner[v]
             return "SELECT %s WHERE { %s } ORDER BY %s LIMIT %d" % (" ".join(proj), where, self.order_keys(proj), r.randint(1, 4))

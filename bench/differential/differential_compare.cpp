@@ -79,18 +79,18 @@ std::string compareCase(const fs::path& dir) {
     return "we fail, the peer answers: " + why;
   }
   std::vector<BRVQueryBindings> ours;
-  bool ourBoolean = false, isBoolean = false;
-  for (auto& item : results->allObjects()) {
+  for (auto& item : results->allObjects())
     if (auto* row = std::get_if<BRVQueryBindings>(&item)) ours.push_back(*row);
-    else if (auto* answer = std::get_if<bool>(&item)) isBoolean = true, ourBoolean = *answer;
-  }
   writeText(dir / "ours.txt", rowsText(ours));
   if (peerFailed) return "the peer fails, we answer: " + readText(dir / "peer.error");
 
   std::string peerText = readText(dir / "peer.srj");
-  if (isBoolean) {
-    bool peerBoolean = peerText.find("\"boolean\":true") != std::string::npos;
-    return peerBoolean == ourBoolean ? "" : "booleans differ";
+  if (peerText.find("\"boolean\":") != std::string::npos) {
+    // An ASK answer is one row binding ".bool".
+    bool peerTrue = peerText.find("\"boolean\":true") != std::string::npos;
+    BRVTermPtr answer = ours.size() == 1 ? ours[0].objectForKey(".bool") : nullptr;
+    if (!answer) return "no boolean answer";
+    return (answer->value() == "true") == peerTrue ? "" : "booleans differ";
   }
   std::vector<BRVQueryBindings> peer;
   BRVStringSet variables;
