@@ -24,6 +24,8 @@ TEST(QVXDifferentialCases, Answers) {
       {"two fixed patterns, one missing, give none", "SELECT * WHERE { :a :p :b . :c :q :a }", {}},
       {"ASK of two fixed patterns", "ASK { :a :p :b . :c :q :d }",
        {"{.bool: \"true\"^^<http://www.w3.org/2001/XMLSchema#boolean>}"}},
+      {"!sameTerm with a variable the group does not bind filters the row out",
+       "SELECT * WHERE { ?x :p ?y . { ?z :q ?w . FILTER(!sameTerm(?z, ?x)) } }", {}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(sorted(run(*model, std::string("PREFIX : <http://example.org/> ") + c.query)), c.rows) << c.name;
