@@ -138,17 +138,50 @@ class QuadJoinTree {
     return node;
   }
 
+  // Conditions over variables; a condition applies where a node's rows bind all of them.
+  void setConditions(QVXJoinTreeConditions* conditions) {
+    conditions_ = conditions;
+    if (!conditions) return;
+    conditions->applied.assign(conditions->conditions.size(), false);
+    for (const auto& condition : conditions->conditions) {
+      SlotMask mask = 0;
+      bool known = true;
+      std::vector<const QVXTree*> stack{condition.get()};
+      while (!stack.empty() && known) {
+        const QVXTree* n = stack.back();
+        stack.pop_back();
+        if (const BRVTerm* term = n->value().termObject(); term && term->isVariable() && n->type() == kTreeNode) {
+          int slot = -1;
+          for (size_t i = 0; i < slots_.size(); ++i)
+            if (slots_[i] == term->value()) slot = static_cast<int>(i);
+          if (slot < 0) known = false;
+          else mask |= SlotMask(1) << slot;
+        }
+        for (const auto& argument : n->arguments())
+          if (argument) stack.push_back(argument.get());
+        if (n->treeValue()) stack.push_back(n->treeValue().get());
+      }
+      conditionMasks_.push_back(known ? mask : ~SlotMask(0));
+    }
+  }
+
   Table evaluate(const IDTreeNode& node) {
+    Table table;
     if (node.leaf >= 0) {
       // One cell even without variables, so that a row of fixed patterns is still counted.
-      Table table{std::max<size_t>(slots_.size(), 1), {}};
+      table = Table{std::max<size_t>(slots_.size(), 1), {}};
       appendLeafRows(leaves_[node.leaf], nullptr, table);
-      return table;
+    } else {
+      Table left = evaluate(*node.left);
+      if (node.right->leaf >= 0 && left.rows() <= kIndexJoinLeftRows) {
+        table = indexJoin(left, leaves_[node.right->leaf]);
+      } else {
+        Table right = evaluate(*node.right);
+        table = hashJoin(left, node.left->mask, right, node.right->mask);
+      }
     }
-    Table left = evaluate(*node.left);
-    if (node.right->leaf >= 0 && left.rows() <= kIndexJoinLeftRows) return indexJoin(left, leaves_[node.right->leaf]);
-    Table right = evaluate(*node.right);
-    return hashJoin(left, node.left->mask, right, node.right->mask);
+    applyConditions(node.mask, table);
+    return table;
   }
 
   std::vector<BRVQueryBindings> rows(const Table& table, SlotMask mask) const {
@@ -244,19 +277,51 @@ class QuadJoinTree {
     return out;
   }
 
+  // Drops the rows that fail a condition whose variables the rows now all bind.
+  void applyConditions(SlotMask mask, Table& table) {
+    if (!conditions_) return;
+    for (size_t c = 0; c < conditionMasks_.size(); ++c) {
+      if (conditions_->applied[c] || (conditionMasks_[c] & ~mask)) continue;
+      conditions_->applied[c] = true;
+      std::vector<std::pair<std::string, size_t>> names;
+      for (size_t slot = 0; slot < slots_.size(); ++slot)
+        if (conditionMasks_[c] & (SlotMask(1) << slot)) names.emplace_back(slots_[slot], slot);
+      std::stable_sort(names.begin(), names.end());
+      size_t kept = 0;
+      for (size_t r = 0; r < table.rows(); ++r) {
+        const QVXTermID* row = table.row(r);
+        std::vector<BRVQueryBindings::Entry> entries;
+        for (const auto& [name, slot] : names) entries.emplace_back(name, store_.termForID(row[slot]));
+        auto bindings = BRVQueryBindings::withDistinctNames(std::move(entries));
+        if (!bindings || !conditions_->test(conditions_->conditions[c], *bindings)) continue;
+        if (kept != r) std::copy(row, row + table.width, table.cells.begin() + static_cast<std::ptrdiff_t>(kept * table.width));
+        ++kept;
+      }
+      table.cells.resize(kept * table.width);
+    }
+  }
+
   const QVXMemoryQuadStore& store_;
   std::vector<std::string> slots_;
   std::vector<Leaf> leaves_;
+  QVXJoinTreeConditions* conditions_ = nullptr;
+  std::vector<SlotMask> conditionMasks_;
 };
 
 }  // namespace
 
 std::optional<std::vector<BRVQueryBindings>> qvxEvaluateQuadJoinTree(const QVXTree& plan, BRVModel& model) {
+  return qvxEvaluateQuadJoinTree(plan, model, nullptr);
+}
+
+std::optional<std::vector<BRVQueryBindings>> qvxEvaluateQuadJoinTree(const QVXTree& plan, BRVModel& model,
+                                                                     QVXJoinTreeConditions* conditions) {
   auto* quadModel = dynamic_cast<QVXQuadModel*>(&model);
   auto* store = quadModel ? dynamic_cast<const QVXMemoryQuadStore*>(quadModel->store().get()) : nullptr;
   if (!store) return std::nullopt;
   QuadJoinTree tree(*store);
   std::unique_ptr<IDTreeNode> root = tree.build(plan);
   if (!root) return std::nullopt;
+  tree.setConditions(conditions);
   return tree.rows(tree.evaluate(*root), root->mask);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,3 +41,14 @@ class QVXTree;
 // anything else, the model is not a quad model over a memory store, or it has too many
 // variables.
 std::optional<std::vector<BRVQueryBindings>> qvxEvaluateQuadJoinTree(const QVXTree& plan, BRVModel& model);
+
+// Filter conditions that the join tree may apply as soon as the rows bind all their
+// variables: each passes a row when `test` answers true for it. Conditions it applies are
+// marked in `applied`; the caller applies the others to the result.
+struct QVXJoinTreeConditions {
+  std::vector<std::shared_ptr<const QVXTree>> conditions;
+  std::function<bool(const std::shared_ptr<const QVXTree>& condition, const BRVQueryBindings& row)> test;
+  std::vector<bool> applied;
+};
+std::optional<std::vector<BRVQueryBindings>> qvxEvaluateQuadJoinTree(const QVXTree& plan, BRVModel& model,
+                                                                     QVXJoinTreeConditions* conditions);

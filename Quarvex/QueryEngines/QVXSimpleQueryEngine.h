@@ -67,6 +67,9 @@ class QVXSimpleQueryEngine : public BRVQueryEngine, public std::enable_shared_fr
   // Marks the running evaluation as failed: the outermost public entry then answers null
   // (a SERVICE that failed without SILENT, a failed update step), however deep it was noted.
   void noteEvaluationFailure() { failureNoted_ = true; }
+  // Whether a failure was noted in the running evaluation: later update steps of the
+  // request then change nothing.
+  bool evaluationFailureNoted() const { return failureNoted_; }
 
   // ---- The internal dispatch: children are evaluated through it with the current context.
   QVXQueryResultEnumerator _evaluateQueryPlan(const QVXTreePtr& plan, BRVModel& model);

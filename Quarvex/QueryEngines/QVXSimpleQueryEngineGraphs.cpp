@@ -18,9 +18,6 @@ bool isTrueLiteral(const BRVTerm* term) {
   return term && term->isLiteral() && static_cast<const BRVLiteral*>(term)->booleanValue();
 }
 
-// A failure that must fail the whole query, not just empty this operator's rows.
-void failEvaluation(QVXSimpleQueryEngine&) {}
-
 }  // namespace
 
 std::string QVXSimpleQueryEngine::describeError(const Error& error) {
@@ -55,13 +52,13 @@ QVXQueryResultEnumerator QVXSimpleQueryEngine::evaluateServicePlan(const QVXTree
   const BRVTerm* query = termOfNode(plan.argument(0));
   if (!endpoint || !query) {
     logFormat("Cannot evaluate query plan type %@", plan.treeTypeName());
-    failEvaluation(*this);
+    noteEvaluationFailure();
     return nullptr;
   }
   // SILENT turns every failure into the join identity.
   auto failed = [&]() -> QVXQueryResultEnumerator {
     if (silent) return enumeratorWithRows(QVXRows(1));
-    failEvaluation(*this);
+    noteEvaluationFailure();
     return nullptr;
   };
 

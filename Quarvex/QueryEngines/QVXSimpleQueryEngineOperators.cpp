@@ -131,8 +131,62 @@ QVXQueryResultEnumerator QVXSimpleQueryEngine::evaluateUnion(const QVXTree& plan
   return enumeratorWithRows(std::move(rows));
 }
 
+namespace {
+
+// The parts of a filter joined by &&, each true exactly when the whole is true for a row
+// where all are; none when a part may look at more than its variables' values.
+bool splitConditions(const QVXTreePtr& expression, std::vector<QVXTreePtr>& parts) {
+  std::vector<QVXTreePtr> stack{expression};
+  while (!stack.empty()) {
+    QVXTreePtr node = stack.back();
+    stack.pop_back();
+    if (!node) return false;
+    if (node->type() == kExprAnd && node->arguments().size() == 2) {
+      stack.push_back(node->arguments()[1]);
+      stack.push_back(node->arguments()[0]);
+      continue;
+    }
+    std::vector<const QVXTree*> walk{node.get()};
+    while (!walk.empty()) {
+      const QVXTree* n = walk.back();
+      walk.pop_back();
+      const QVXTreeTypeName& type = n->type();
+      if (type == kExprExists || type == kExprNotExists || type == kExprRand || type == kExprBNode ||
+          type == kExprNow || type == kExprUUID || type == kExprStrUUID || type == kExprFunction)
+        return false;
+      for (const auto& argument : n->arguments())
+        if (argument) walk.push_back(argument.get());
+      if (n->treeValue()) walk.push_back(n->treeValue().get());
+    }
+    parts.push_back(node);
+  }
+  return true;
+}
+
+}  // namespace
+
 QVXQueryResultEnumerator QVXSimpleQueryEngine::evaluateFilter(const QVXTree& plan, BRVModel& model) {
-  QVXRows rows = rowsOfPlan(childOf(plan, 0), model);
+  // Over joined quad patterns in the memory store, each part of the filter drops rows as
+  // soon as they bind its variables.
+  QVXJoinTreeConditions conditions;
+  const QVXTreePtr& child = childOf(plan, 0);
+  if (child && (child->type() == kPlanHashJoin || child->type() == kPlanNLjoin) &&
+      splitConditions(plan.treeValue(), conditions.conditions)) {
+    conditions.test = [&](const QVXTreePtr& condition, const BRVQueryBindings& row) {
+      return expressionIsTrue(condition, row, model);
+    };
+    if (auto rows = qvxEvaluateQuadJoinTree(*child, model, &conditions)) {
+      QVXRows kept;
+      for (BRVQueryBindings& row : *rows) {
+        bool pass = true;
+        for (size_t c = 0; c < conditions.conditions.size() && pass; ++c)
+          if (!conditions.applied[c]) pass = expressionIsTrue(conditions.conditions[c], row, model);
+        if (pass) kept.push_back(std::move(row));
+      }
+      return enumeratorWithRows(std::move(kept));
+    }
+  }
+  QVXRows rows = rowsOfPlan(child, model);
   QVXRows kept;
   for (BRVQueryBindings& row : rows)
     if (expressionIsTrue(plan.treeValue(), row, model)) kept.push_back(std::move(row));

@@ -100,6 +100,12 @@ BRVQuadPtr instantiate(const BRVStatement& pattern, const BRVQueryBindings* row,
   return BRVQuad::initWithSubject(terms[0], terms[1], terms[2], terms[3]);
 }
 
+// A failed step fails the whole evaluation, so that a request stops at it.
+QVXQueryResultEnumerator failure(QVXSimpleQueryEngine& engine) {
+  engine.noteEvaluationFailure();
+  return nullptr;
+}
+
 bool addQuad(BRVMutableModel& model, const BRVQuadPtr& quad) {
   Error error;
   if (model.addQuad(quad, &error)) return true;
@@ -117,58 +123,61 @@ bool removeQuad(BRVMutableModel& model, const BRVQuadPtr& quad) {
 }  // namespace
 
 QVXQueryResultEnumerator QVXSimpleQueryEngine::evaluateInsertData(const QVXTree& plan, BRVModel& model) {
+  if (evaluationFailureNoted()) return nullptr;  // an earlier step failed: the request stops
   BRVMutableModel* target = mutableModel(model);
-  if (!target) return nullptr;
+  if (!target) return failure(*this);
   FreshBlankNodes blanks;
   for (const QVXTreePtr& node : plan.arguments()) {
     BRVQuadPtr pattern = quadOfNode(node);
     BRVQuadPtr quad = pattern ? instantiate(*pattern, nullptr, &blanks) : nullptr;
     if (!quad) {
       logFormat("Error adding quad: %@", node);
-      return nullptr;
+      return failure(*this);
     }
-    if (!addQuad(*target, quad)) return nullptr;
+    if (!addQuad(*target, quad)) return failure(*this);
   }
   return success();
 }
 
 QVXQueryResultEnumerator QVXSimpleQueryEngine::evaluateDeleteData(const QVXTree& plan, BRVModel& model) {
+  if (evaluationFailureNoted()) return nullptr;  // an earlier step failed: the request stops
   BRVMutableModel* target = mutableModel(model);
-  if (!target) return nullptr;
+  if (!target) return failure(*this);
   for (const QVXTreePtr& node : plan.arguments()) {
     BRVQuadPtr quad = quadOfNode(node);
     if (!quad) {
       logFormat("Error removing quad: %@", node);
-      return nullptr;
+      return failure(*this);
     }
-    if (!removeQuad(*target, quad)) return nullptr;
+    if (!removeQuad(*target, quad)) return failure(*this);
   }
   return success();
 }
 
 QVXQueryResultEnumerator QVXSimpleQueryEngine::evaluateModifyPlan(const QVXTree& plan, BRVModel& model) {
+  if (evaluationFailureNoted()) return nullptr;  // an earlier step failed: the request stops
   const QVXTree* deletions = plan.argument(0);
   const QVXTree* insertions = plan.argument(1);
   if (!deletions || !insertions || !plan.argument(2)) {
     logFormat("Cannot evaluate query plan type %@", plan.treeTypeName());
-    return nullptr;
+    return failure(*this);
   }
   // CLEAR GRAPH without SILENT names the graph that must exist.
   if (const BRVTermPtr* graph = plan.value().term(); graph && *graph && !modelHasGraph(model, **graph)) {
     logFormat("Error clearing graph: %@ does not exist", *graph);
-    return nullptr;
+    return failure(*this);
   }
   QVXQueryResultEnumerator where = evaluateQueryPlan(plan.arguments()[2], model);
-  if (!where) return nullptr;
+  if (!where || evaluationFailureNoted()) return failure(*this);
   QVXRows rows = rowsFromEnumerator(std::move(where));
   BRVMutableModel* target = mutableModel(model);
-  if (!target) return nullptr;
+  if (!target) return failure(*this);
 
   for (const BRVQueryBindings& row : rows) {
     for (const QVXTreePtr& node : deletions->arguments()) {
       BRVQuadPtr pattern = quadOfNode(node);
       BRVQuadPtr quad = pattern ? instantiate(*pattern, &row, nullptr) : nullptr;
-      if (quad && !removeQuad(*target, quad)) return nullptr;
+      if (quad && !removeQuad(*target, quad)) return failure(*this);
     }
   }
   ++updateOperationCounter_;
@@ -178,24 +187,25 @@ QVXQueryResultEnumerator QVXSimpleQueryEngine::evaluateModifyPlan(const QVXTree&
     for (const QVXTreePtr& node : insertions->arguments()) {
       BRVQuadPtr pattern = quadOfNode(node);
       BRVQuadPtr quad = pattern ? instantiate(*pattern, &row, &blanks) : nullptr;
-      if (quad && !addQuad(*target, quad)) return nullptr;
+      if (quad && !addQuad(*target, quad)) return failure(*this);
     }
   }
   return success();
 }
 
 QVXQueryResultEnumerator QVXSimpleQueryEngine::evaluateLoad(const QVXTree& plan, BRVModel& model) {
+  if (evaluationFailureNoted()) return nullptr;  // an earlier step failed: the request stops
   const QVXTree* list = plan.treeValue().get();
   const bool silent = isSilent(list ? list->argument(0) : nullptr);
   const BRVTermPtr* source = termOfNode(list ? list->argument(1) : nullptr);
   const BRVTermPtr* graph = termOfNode(list ? list->argument(2) : nullptr);
   if (!source || !*source || !(*source)->isIRI() || !graph || !*graph || !(*graph)->isIRI()) {
     logFormat("Cannot evaluate query plan type %@", plan.treeTypeName());
-    return nullptr;
+    return failure(*this);
   }
   BRVMutableModel* target = mutableModel(model);
-  if (!target) return nullptr;
-  auto failed = [&]() -> QVXQueryResultEnumerator { return silent ? success() : nullptr; };
+  if (!target) return failure(*this);
+  auto failed = [&]() -> QVXQueryResultEnumerator { return silent ? success() : failure(*this); };
   const std::string& url = (*source)->value();
 
   std::string body;
@@ -243,24 +253,26 @@ QVXQueryResultEnumerator QVXSimpleQueryEngine::evaluateLoad(const QVXTree& plan,
 }
 
 QVXQueryResultEnumerator QVXSimpleQueryEngine::evaluateCreate(const QVXTree& plan, BRVModel& model) {
+  if (evaluationFailureNoted()) return nullptr;  // an earlier step failed: the request stops
   const QVXTree* list = plan.treeValue().get();
   const bool silent = isSilent(list ? list->argument(0) : nullptr);
   const BRVTermPtr* graph = termOfNode(list ? list->argument(1) : nullptr);
   if (!graph || !*graph) {
     logFormat("Cannot evaluate query plan type %@", plan.treeTypeName());
-    return nullptr;
+    return failure(*this);
   }
   BRVMutableModel* target = mutableModel(model);
-  if (!target) return nullptr;
+  if (!target) return failure(*this);
   Error error;
   if (target->createGraph(*graph, &error) || silent) return success();
   logFormat("Error creating graph: %@", describeError(error));
-  return nullptr;
+  return failure(*this);
 }
 
 QVXQueryResultEnumerator QVXSimpleQueryEngine::evaluateDrop(const QVXTree& plan, BRVModel& model) {
+  if (evaluationFailureNoted()) return nullptr;  // an earlier step failed: the request stops
   BRVMutableModel* target = mutableModel(model);
-  if (!target) return nullptr;
+  if (!target) return failure(*this);
   auto drop = [&](const BRVTermPtr& graph) {
     Error error;
     if (target->dropGraph(graph, &error)) return true;
@@ -273,17 +285,17 @@ QVXQueryResultEnumerator QVXSimpleQueryEngine::evaluateDrop(const QVXTree& plan,
     Error error;
     if (!model.enumerateGraphsUsingBlock([&](const BRVTermPtr& graph) { graphs.push_back(graph); }, &error)) {
       logFormat("Error enumerating graphs for DROP: %@", describeError(error));
-      return nullptr;
+      return failure(*this);
     }
     for (const BRVTermPtr& graph : graphs)
-      if (!drop(graph)) return nullptr;
+      if (!drop(graph)) return failure(*this);
     return success();
   }
 
   const BRVTermPtr* graph = termOfNode(plan.treeValue().get());
   if (!graph || !*graph) {
     logFormat("Cannot evaluate query plan type %@", plan.treeTypeName());
-    return nullptr;
+    return failure(*this);
   }
   // DROP GRAPH carries its SILENT flag as the value; the drops that other operations plan
   // carry none and pass over a graph that is not there.
@@ -292,8 +304,8 @@ QVXQueryResultEnumerator QVXSimpleQueryEngine::evaluateDrop(const QVXTree& plan,
   if (!modelHasGraph(model, **graph)) {
     if (!explicitDrop || silent) return success();
     logFormat("Error dropping graph: %@ does not exist", *graph);
-    return nullptr;
+    return failure(*this);
   }
   if (drop(*graph) || silent) return success();
-  return nullptr;
+  return failure(*this);
 }

@@ -162,15 +162,25 @@ QVXTreePtr QVXSimpleQueryPlanner::queryPlanForAlgebra(const QVXTreePtr& given, c
   auto plannedTreeValue = [&](bool& ok) {
     return treeByPlanningSubTrees(algebra->treeValue(), dataset, model, optimize, options, ok);
   };
-
-  if (type == kAlgebraDistinct || type == kAlgebraReduced) {
+  // An operator of one argument: the child first, then (when it has one) the tree value.
+  auto unary = [&](const char* arityMessage, const QVXTreeTypeName& planType, bool withTreeValue) -> QVXTreePtr {
     if (args.size() != 1) {
-      logMessage("DISTINCT/REDUCED must be 1-ary");
+      logMessage(arityMessage);
       return nullptr;
     }
     QVXTreePtr plan = child(0);
-    return plan ? planNode(kPlanDistinct, {}, nullptr, {plan}) : nullptr;
-  }
+    if (!plan) return nullptr;
+    QVXTreePtr treeValue;
+    if (withTreeValue) {
+      bool ok = true;
+      treeValue = plannedTreeValue(ok);
+      if (!ok) return nullptr;
+    }
+    return planNode(planType, {}, treeValue, {plan});
+  };
+
+  if (type == kAlgebraDistinct || type == kAlgebraReduced)
+    return unary("DISTINCT/REDUCED must be 1-ary", kPlanDistinct, false);
   if (type == kAlgebraConstruct) {
     QVXTreePtr pattern = child(1);
     if (!pattern) return nullptr;
@@ -186,25 +196,8 @@ QVXTreePtr QVXSimpleQueryPlanner::queryPlanForAlgebra(const QVXTreePtr& given, c
     }
     return planNode(kPlanConstruct, std::move(statements), nullptr, {pattern});
   }
-  if (type == kAlgebraAsk) {
-    if (args.size() != 1) {
-      logMessage("ASK must be 1-ary");
-      return nullptr;
-    }
-    QVXTreePtr plan = child(0);
-    return plan ? planNode(kPlanAsk, {}, nullptr, {plan}) : nullptr;
-  }
-  if (type == kAlgebraGroup) {
-    if (args.size() != 1) {
-      logMessage("Group must be 1-ary");
-      return nullptr;
-    }
-    QVXTreePtr plan = child(0);
-    if (!plan) return nullptr;
-    bool ok = true;
-    QVXTreePtr treeValue = plannedTreeValue(ok);
-    return ok ? planNode(kPlanGroup, {}, treeValue, {plan}) : nullptr;
-  }
+  if (type == kAlgebraAsk) return unary("ASK must be 1-ary", kPlanAsk, false);
+  if (type == kAlgebraGroup) return unary("Group must be 1-ary", kPlanGroup, true);
   if (type == kAlgebraDataset) return queryPlanForDatasetAlgebra(algebra, dataset, model, optimize, options);
   if (type == kAlgebraService) return queryPlanForServiceAlgebra(algebra, dataset, model, optimize, options);
   if (type == kAlgebraGraph) return queryPlanForGraphAlgebra(algebra, dataset, model, optimize, options);
@@ -258,28 +251,14 @@ QVXTreePtr QVXSimpleQueryPlanner::queryPlanForAlgebra(const QVXTreePtr& given, c
     return ok ? planNode(kPlanNLLeftJoin, {}, treeValue, {left, right}) : nullptr;
   }
   if (type == kAlgebraBGP) return planBGP(args, dataset, model, optimize, {});
-  if (type == kAlgebraFilter) {
-    if (args.size() != 1) {
-      logMessage("FILTER must be 1-ary");
-      return nullptr;
-    }
-    QVXTreePtr plan = child(0);
-    if (!plan) return nullptr;
-    bool ok = true;
-    QVXTreePtr treeValue = plannedTreeValue(ok);
-    return ok ? planNode(kPlanFilter, {}, treeValue, {plan}) : nullptr;
-  }
+  if (type == kAlgebraFilter) return unary("FILTER must be 1-ary", kPlanFilter, true);
   if (type == kAlgebraExtend) {
     if (args.size() != 1) {
       logMessage("EXTEND must be 1-ary");
       logFormat("Extend: %@", algebra);
       return nullptr;
     }
-    QVXTreePtr plan = child(0);
-    if (!plan) return nullptr;
-    bool ok = true;
-    QVXTreePtr treeValue = plannedTreeValue(ok);
-    return ok ? planNode(kPlanExtend, {}, treeValue, {plan}) : nullptr;
+    return unary("EXTEND must be 1-ary", kPlanExtend, true);
   }
   if (type == kAlgebraSlice) {
     if (args.size() < 3) {
@@ -358,5 +337,7 @@ QVXTreePtr QVXSimpleQueryPlanner::planTriple(const QVXTreePtr& algebra, const BR
     QVXTreePtr quadPlan = planQuad(BRVQuad::quadFromTriple(**statement, graph), dataset, model, optimize, options);
     plan = plan ? planNode(kPlanUnion, {}, nullptr, {plan, quadPlan}) : quadPlan;
   }
+  // Several default graphs are read as their merge: a triple two of them hold matches once.
+  if (graphs.size() > 1) plan = planNode(kPlanDistinct, {}, nullptr, {plan});
   return plan;
 }

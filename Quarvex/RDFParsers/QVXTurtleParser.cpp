@@ -1,5 +1,7 @@
 #include "Quarvex/RDFParsers/QVXTurtleParser.h"
 
+#include <bit>
+#include <cstring>
 #include <functional>
 #include <span>
 
@@ -113,8 +115,28 @@ QVXTurtleParser::QVXTurtleParser(std::string_view data, std::shared_ptr<const BR
 // The IRI cache ----------------------------------------------------------------------------
 
 size_t QVXTurtleParser::IRICache::hashOf(std::string_view string, const BRVIRI* base) {
-  size_t hash = std::hash<std::string_view>{}(string);
-  return hash ^ (std::hash<const void*>{}(base) * 0x9E3779B97F4A7C15ull);
+  // The cache needs spread over 32 sets, not strength: eight bytes a step, a multiply and a
+  // rotation each, the last step over the last eight bytes.
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  uint64_t hash = (uint64_t(reinterpret_cast<uintptr_t>(base)) ^ string.size()) * kMultiplier;
+  auto mix = [&hash](uint64_t word) { hash = (std::rotl(hash, 5) ^ word) * kMultiplier; };
+  const char* p = string.data();
+  size_t n = string.size();
+  for (; n > 8; p += 8, n -= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    mix(word);
+  }
+  uint64_t last = 0;
+  if (string.size() >= 8) {
+    std::memcpy(&last, string.data() + string.size() - 8, sizeof last);
+  } else {
+    for (size_t i = 0; i < n; ++i) last |= uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+  }
+  mix(last);
+  hash ^= hash >> 33;
+  hash *= 0xFF51AFD7ED558CCDull;
+  return size_t(hash ^ (hash >> 33));
 }
 
 const std::shared_ptr<const BRVIRI>* QVXTurtleParser::IRICache::find(std::string_view string,

@@ -4,9 +4,13 @@
 #include <unistd.h>
 #include <unicode/uniset.h>
 #include <unicode/utf8.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -74,6 +78,21 @@ ptrdiff_t decodeUtf8Into(const char* data, size_t size, char16_t* dest, size_t* 
   const auto* bytes = reinterpret_cast<const uint8_t*>(data);
   size_t i = 0;
   while (i < size) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, the ASCII ones before the first other byte taken. The stores
+    // stay inside `dest`'s room: a unit a byte, and fewer units than bytes before here.
+    if (size - i >= 16) {
+      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+      __m128i zero = _mm_setzero_si128();
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), _mm_unpacklo_epi8(block, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + 8), _mm_unpackhi_epi8(block, zero));
+      unsigned high = unsigned(_mm_movemask_epi8(block));
+      size_t ascii = high ? size_t(__builtin_ctz(high)) : 16;
+      dest += ascii;
+      i += ascii;
+      if (ascii == 16) continue;
+    }
+#endif
     uint8_t byte = bytes[i];
     if (byte < 0x80) {
       *dest++ = byte;
@@ -112,11 +131,60 @@ std::string_view withoutByteOrderMark(std::string_view text) {
   return text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text;
 }
 
+// Copies ASCII text into `out` (room for its size): false, with `out` undefined, when a unit
+// is above 0x7F.
+bool narrowAscii(std::u16string_view text, char* out) {
+  size_t i = 0;
+  char16_t high = 0;
+#if defined(__SSE2__)
+  __m128i highBits = _mm_setzero_si128();
+  for (; i + 8 <= text.size(); i += 8) {
+    __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    highBits = _mm_or_si128(highBits, units);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i),
+                     _mm_packus_epi16(units, _mm_setzero_si128()));
+  }
+  high = char16_t(_mm_movemask_epi8(_mm_cmpeq_epi16(
+             _mm_and_si128(highBits, _mm_set1_epi16(int16_t(0xFF80))), _mm_setzero_si128())) !=
+         0xFFFF);
+#endif
+  for (; i < text.size(); ++i) {
+    high |= text[i] & 0xFF80;
+    out[i] = char(text[i]);
+  }
+  return high == 0;
+}
+
 std::string utf8(std::u16string_view text) {
+  // Token texts are mostly short and ASCII: built from a buffer on the stack in one step.
+  char local[64];
+  if (text.size() <= sizeof local && narrowAscii(text, local)) {
+    return std::string(local, text.size());
+  }
   std::string out;
   out.reserve(text.size());
   Scanner::appendUtf8(out, text);
   return out;
+}
+
+// The offset of the first of `a`, `b` and `c` in `text`, or its size.
+size_t findFirstOf(std::u16string_view text, char16_t a, char16_t b, char16_t c) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi16(int16_t(a));
+  const __m128i vb = _mm_set1_epi16(int16_t(b));
+  const __m128i vc = _mm_set1_epi16(int16_t(c));
+  for (; i + 8 <= text.size(); i += 8) {
+    __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, va), _mm_cmpeq_epi16(units, vb)),
+                                _mm_cmpeq_epi16(units, vc));
+    if (unsigned mask = unsigned(_mm_movemask_epi8(hits))) return i + size_t(__builtin_ctz(mask)) / 2;
+  }
+#endif
+  for (; i < text.size(); ++i) {
+    if (text[i] == a || text[i] == b || text[i] == c) return i;
+  }
+  return i;
 }
 
 // A character for a message: a lone surrogate becomes U+FFFD, so messages stay valid UTF-8.
@@ -251,8 +319,7 @@ QVXSPARQLLexer& QVXSPARQLLexer::reinitWithString(std::u16string_view text) {
 
 // The line buffer -------------------------------------------------------------------------
 
-void QVXSPARQLLexer::fillBuffer() {
-  if (pos_ < lineEnd_) return;
+void QVXSPARQLLexer::readNextLine() {
   // What the current token consumed of the old line stays on record.
   if (consumedStart_ < lineEnd_) {
     consumedPrefix_.append(base() + consumedStart_, lineEnd_ - consumedStart_);
@@ -377,14 +444,27 @@ void QVXSPARQLLexer::consumeSameLine(size_t count) {
 
 void QVXSPARQLLexer::consume(size_t count) {
   const char16_t* p = base() + pos_;
-  for (size_t i = 0; i < count; ++i) {
-    if (p[i] == '\n') {
-      ++line_;
-      column_ = 1;
-    } else {
-      ++column_;
+  // Only the line feeds count: the column starts again behind the last one.
+  size_t lastBreak = count;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lineFeed = _mm_set1_epi16('\n');
+  for (; i + 8 <= count; i += 8) {
+    __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(units, lineFeed)));
+    if (mask) {
+      line_ += uint64_t(__builtin_popcount(mask)) / 2;
+      lastBreak = i + size_t(31 - __builtin_clz(mask)) / 2;
     }
   }
+#endif
+  for (; i < count; ++i) {
+    if (p[i] == '\n') {
+      ++line_;
+      lastBreak = i;
+    }
+  }
+  column_ = lastBreak == count ? column_ + count : count - lastBreak;
   pos_ += count;
   character_ += count;
 }
@@ -446,19 +526,38 @@ void QVXSPARQLLexer::beginToken() {
   consumedStart_ = pos_;
 }
 
-QVXSPARQLTokenPtr QVXSPARQLLexer::newToken(QVXSPARQLTokenType type, std::string arg) {
+QVXSPARQLTokenPtr QVXSPARQLLexer::makeToken(QVXSPARQLTokenType type, std::string&& arg0,
+                                            std::string* arg1) {
   TextRange range{size_t(startCharacter_), size_t(character_ - startCharacter_)};
   consumedPrefix_.clear();
   consumedStart_ = pos_;
-  return std::make_shared<const QVXSPARQLToken>(type, std::move(arg), range);
+  // A spare held only here cannot be reached by anyone else, so refilling it is safe.
+  for (auto& spare : spareTokens_) {
+    if (spare && spare.use_count() == 1) {
+      // Whatever the last other holder did with it comes before the refill.
+      std::atomic_thread_fence(std::memory_order_acquire);
+      if (arg1) {
+        spare->refill(type, std::move(arg0), std::move(*arg1), range);
+      } else {
+        spare->refill(type, std::move(arg0), range);
+      }
+      return spare;
+    }
+  }
+  auto token = arg1 ? std::make_shared<QVXSPARQLToken>(type, std::move(arg0), std::move(*arg1), range)
+                    : std::make_shared<QVXSPARQLToken>(type, std::move(arg0), range);
+  spareTokens_[nextSpare_] = token;
+  nextSpare_ = uint8_t((nextSpare_ + 1) % spareTokens_.size());
+  return token;
+}
+
+QVXSPARQLTokenPtr QVXSPARQLLexer::newToken(QVXSPARQLTokenType type, std::string arg) {
+  return makeToken(type, std::move(arg), nullptr);
 }
 
 QVXSPARQLTokenPtr QVXSPARQLLexer::newToken(QVXSPARQLTokenType type, std::string arg0,
                                            std::string arg1) {
-  TextRange range{size_t(startCharacter_), size_t(character_ - startCharacter_)};
-  consumedPrefix_.clear();
-  consumedStart_ = pos_;
-  return std::make_shared<const QVXSPARQLToken>(type, std::move(arg0), std::move(arg1), range);
+  return makeToken(type, std::move(arg0), &arg1);
 }
 
 std::string QVXSPARQLLexer::text(size_t from, size_t count) const {
@@ -554,9 +653,20 @@ QVXSPARQLTokenPtr QVXSPARQLLexer::getTokenInternal(Error* error) {
     char16_t c = p[pos_];
 
     if (isBlank(c)) {
-      size_t end = pos_ + 1;
-      while (end < lineEnd_ && isBlank(p[end])) ++end;
-      consume(end - pos_);
+      // The blanks between tokens, their line feeds counted on the way.
+      size_t end = pos_;
+      size_t lastBreak = 0;
+      uint64_t breaks = 0;
+      for (; end < lineEnd_ && isBlank(p[end]); ++end) {
+        if (p[end] == '\n') {
+          ++breaks;
+          lastBreak = end;
+        }
+      }
+      line_ += breaks;
+      column_ = breaks ? end - lastBreak : column_ + (end - pos_);
+      character_ += end - pos_;
+      pos_ = end;
       continue;
     }
     if (c == '#') {
@@ -652,13 +762,15 @@ QVXSPARQLTokenPtr QVXSPARQLLexer::getComment(Error*) {
 
 QVXSPARQLTokenPtr QVXSPARQLLexer::getPName(Error*) {
   std::u16string_view rest = buf();
-  if (size_t n = Scanner::matchPNameLN(rest)) {
-    std::u16string_view name = rest.substr(0, n);
-    size_t colon = name.find(u':');
-    std::string prefix = utf8(name.substr(0, colon));
+  size_t colon = Scanner::matchPNameNS(rest);
+  if (!colon) return nullptr;
+  --colon;
+  bool escaped = false;
+  if (size_t n = Scanner::matchPNameLocal(rest, colon + 1, &escaped)) {
+    std::string prefix = utf8(rest.substr(0, colon));
     std::string local;
-    std::u16string_view localText = name.substr(colon + 1);
-    if (localText.find(u'\\') == std::u16string_view::npos) {
+    std::u16string_view localText = rest.substr(colon + 1, n - colon - 1);
+    if (!escaped) {
       local = utf8(localText);
     } else {
       std::u16string unescaped;
@@ -671,12 +783,9 @@ QVXSPARQLTokenPtr QVXSPARQLLexer::getPName(Error*) {
     consumeSameLine(n);
     return newToken(T::PREFIXNAME, std::move(prefix), std::move(local));
   }
-  if (size_t n = Scanner::matchPNameNS(rest)) {
-    std::string prefix = utf8(rest.substr(0, n - 1));
-    consumeSameLine(n);
-    return newToken(T::PREFIXNAME, std::move(prefix), std::string());
-  }
-  return nullptr;
+  std::string prefix = utf8(rest.substr(0, colon));
+  consumeSameLine(colon + 1);
+  return newToken(T::PREFIXNAME, std::move(prefix), std::string());
 }
 
 QVXSPARQLTokenPtr QVXSPARQLLexer::getLanguage(Error* error) {
@@ -859,8 +968,7 @@ QVXSPARQLTokenPtr QVXSPARQLLexer::getStringLiteral(char16_t quote, Error* error)
           stringWithFormat("Got '%@' while expecting string character", shown), error);
     }
     std::u16string_view rest = buf();
-    size_t n = 0;
-    while (n < rest.size() && !endsShortRun(rest[n])) ++n;
+    size_t n = findFirstOf(rest, quote, '\\', '\r');
     Scanner::appendUtf8(content, rest.substr(0, n));
     consume(n);
   }

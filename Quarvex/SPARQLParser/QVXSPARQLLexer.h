@@ -2,7 +2,9 @@
 
 #include <unicode/uversion.h>
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -101,7 +103,11 @@ class QVXSPARQLLexer {
   bool bufferEmpty() const { return pos_ == lineEnd_; }
 
   void setString(std::u16string text, bool truncated);
-  void fillBuffer();
+  // Reads the next line once the current one is used up.
+  void fillBuffer() {
+    if (pos_ >= lineEnd_) readNextLine();
+  }
+  void readNextLine();
   void readFileLine();
   void decodeLine(const char* bytes, size_t size);
   int peekChar();
@@ -173,6 +179,12 @@ class QVXSPARQLLexer {
   // consumedStart_ up to pos_.
   std::u16string consumedPrefix_;
   size_t consumedStart_ = 0;
+
+  // A token with one or two arguments, refilling a spare no caller holds any more: a parse
+  // makes millions of tokens and holds only a few at a time.
+  QVXSPARQLTokenPtr makeToken(QVXSPARQLTokenType type, std::string&& arg0, std::string* arg1);
+  std::array<std::shared_ptr<QVXSPARQLToken>, 4> spareTokens_;
+  uint8_t nextSpare_ = 0;
 
   QVXSPARQLTokenPtr lookahead_;
   bool errorRaised_ = false;

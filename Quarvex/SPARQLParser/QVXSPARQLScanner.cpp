@@ -4,6 +4,12 @@
 #include <unicode/uniset.h>
 #include <unicode/unistr.h>
 
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Platform/Text.h"
 
 namespace {
@@ -111,8 +117,13 @@ size_t charsOrDotsRun(std::u16string_view text, size_t i, size_t* runEnd) {
       ++i;
       continue;
     }
+    if (unit < 128) {
+      if (!has(unit, kLetter | kDigit | kUnderscore | kHyphen)) break;  // ASCII PN_CHARS
+      lastChars = ++i;
+      continue;
+    }
     size_t length = 1;
-    char32_t c = unit < 128 ? char32_t(unit) : QVXSPARQLScanner::codePointAt(text, i, &length);
+    char32_t c = QVXSPARQLScanner::codePointAt(text, i, &length);
     if (!QVXSPARQLScanner::isPNChars(c)) break;
     i += length;
     lastChars = i;
@@ -178,13 +189,19 @@ size_t QVXSPARQLScanner::matchPNameNS(std::u16string_view text) {
 
 size_t QVXSPARQLScanner::matchPNameLN(std::u16string_view text) {
   size_t i = matchPNameNS(text);
-  if (i == 0 || i >= text.size()) return 0;
+  return i ? matchPNameLocal(text, i, nullptr) : 0;
+}
+
+size_t QVXSPARQLScanner::matchPNameLocal(std::u16string_view text, size_t i, bool* escaped) {
+  if (i >= text.size()) return 0;
+  bool sawEscape = false;
   // First character of the local part: PN_CHARS_U | ':' | [0-9] | PLX.
   size_t length;
   char32_t c = codePointAt(text, i, &length);
   if (c == ':' || (c >= '0' && c <= '9') || isPNCharsU(c)) {
     i += length;
   } else if (size_t plx = plxLength(text, i)) {
+    sawEscape = text[i] == '\\';
     i += plx;
   } else {
     return 0;
@@ -193,15 +210,22 @@ size_t QVXSPARQLScanner::matchPNameLN(std::u16string_view text) {
   size_t lastNonDot = i;
   while (i < text.size()) {
     char16_t unit = text[i];
-    if (unit == '.') {
-      ++i;
-      continue;
-    }
-    if (unit == ':') {
-      lastNonDot = ++i;
-      continue;
-    }
-    if (size_t plx = plxLength(text, i)) {
+    if (unit < 128) {
+      if (has(unit, kLetter | kDigit | kUnderscore | kHyphen)) {  // ASCII PN_CHARS
+        lastNonDot = ++i;
+        continue;
+      }
+      if (unit == '.') {
+        ++i;
+        continue;
+      }
+      if (unit == ':') {
+        lastNonDot = ++i;
+        continue;
+      }
+      size_t plx = plxLength(text, i);
+      if (!plx) break;
+      sawEscape = sawEscape || unit == '\\';
       i += plx;
       lastNonDot = i;
       continue;
@@ -211,6 +235,7 @@ size_t QVXSPARQLScanner::matchPNameLN(std::u16string_view text) {
     i += length;
     lastNonDot = i;
   }
+  if (escaped) *escaped = sawEscape;
   return lastNonDot;
 }
 
@@ -441,25 +466,74 @@ bool QVXSPARQLScanner::continuesOnNextLine(std::u16string_view line) {
 // Text ------------------------------------------------------------------------------------
 
 void QVXSPARQLScanner::appendUtf8(std::string& out, std::u16string_view text) {
-  const size_t n = text.size();
-  // Most text is ASCII: narrow the leading ASCII run in one pass.
-  size_t i = 0;
-  while (i < n && text[i] < 0x80) ++i;
-  size_t old = out.size();
-  out.resize(old + i);
-  char* dest = out.data() + old;
-  for (size_t j = 0; j < i; ++j) dest[j] = char(text[j]);
-  while (i < n) {
-    char16_t c = text[i];
+  // Written in place, then cut to size: no growth check per character. The room is a byte
+  // a unit (short ASCII text stays in the string's own buffer) until the first unit above
+  // 0x7F, then the worst case for the rest (three bytes a unit; a surrogate pair takes four).
+  out.resize(out.size() + text.size());
+  char* dest = out.data() + out.size() - text.size();
+  const char16_t* p = text.data();
+  const char16_t* const end = p + text.size();
+  bool roomForAll = false;
+  while (p < end) {
+    // Most text is ASCII: eight units at a time, the ASCII ones before the first other unit
+    // taken. The store stays inside the room made (at least a byte a unit left).
+#if defined(__SSE2__)
+    if (end - p >= 8) {
+      __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      __m128i zero = _mm_setzero_si128();
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dest), _mm_packus_epi16(units, zero));
+      __m128i high = _mm_and_si128(units, _mm_set1_epi16(int16_t(0xFF80)));
+      unsigned other = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(high, zero))) & 0xFFFF;
+      size_t ascii = other ? size_t(__builtin_ctz(other)) / 2 : 8;
+      dest += ascii;
+      p += ascii;
+      if (ascii == 8) continue;
+    }
+#else
+    if (end - p >= 4) {
+      uint64_t units;
+      std::memcpy(&units, p, sizeof units);
+      if ((units & 0xFF80FF80FF80FF80ull) == 0) {
+        dest[0] = char(p[0]);
+        dest[1] = char(p[1]);
+        dest[2] = char(p[2]);
+        dest[3] = char(p[3]);
+        dest += 4;
+        p += 4;
+        continue;
+      }
+    }
+#endif
+    char32_t c = *p++;
     if (c < 0x80) {
-      out.push_back(char(c));
-      ++i;
+      *dest++ = char(c);
       continue;
     }
-    size_t length;
-    char32_t cp = codePointAt(text, i, &length);
-    i += length;
-    if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
-    ::appendUtf8(out, cp);
+    if (!roomForAll) {
+      roomForAll = true;
+      size_t written = size_t(dest - out.data());
+      out.resize(written + 3 * size_t(end - p + 1));
+      dest = out.data() + written;
+    }
+    if (c < 0x800) {
+      *dest++ = char(0xC0 | (c >> 6));
+      *dest++ = char(0x80 | (c & 0x3F));
+      continue;
+    }
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      if (c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(*p++) - 0xDC00);
+        *dest++ = char(0xF0 | (c >> 18));
+        *dest++ = char(0x80 | ((c >> 12) & 0x3F));
+        *dest++ = char(0x80 | ((c >> 6) & 0x3F));
+        *dest++ = char(0x80 | (c & 0x3F));
+        continue;
+      }
+      c = 0xFFFD;  // a lone surrogate
+    }
+    *dest++ = char(0xE0 | (c >> 12));
+    *dest++ = char(0x80 | ((c >> 6) & 0x3F));
+    *dest++ = char(0x80 | (c & 0x3F));
   }
+  out.resize(size_t(dest - out.data()));
 }

@@ -16,6 +16,10 @@ class QVXSPARQLScanner {
   static const std::string& patternPNameNS();
   static size_t matchPNameLN(std::u16string_view text);
   static size_t matchPNameNS(std::u16string_view text);
+  // The local part of PNAME_LN from `from` (just behind the ":" that matchPNameNS ended
+  // with): where the name ends, or 0. `escaped` (optional) tells whether it holds a "\\"
+  // escape.
+  static size_t matchPNameLocal(std::u16string_view text, size_t from, bool* escaped);
 
   // A variable name after "?" or "$" (VARNAME).
   static const std::string& patternVarName();

@@ -162,16 +162,11 @@ QVXSPARQLToken::QVXSPARQLToken(QVXSPARQLTokenType type, std::vector<std::string>
 }
 
 QVXSPARQLToken::QVXSPARQLToken(QVXSPARQLTokenType type, std::string arg, TextRange range)
-    : type_(type), count_(1), range_(range) {
-  inline_[0] = std::move(arg);
-}
+    : type_(type), count_(1), range_(range), inline_{std::move(arg), std::string()} {}
 
 QVXSPARQLToken::QVXSPARQLToken(QVXSPARQLTokenType type, std::string arg0, std::string arg1,
                                TextRange range)
-    : type_(type), count_(2), range_(range) {
-  inline_[0] = std::move(arg0);
-  inline_[1] = std::move(arg1);
-}
+    : type_(type), count_(2), range_(range), inline_{std::move(arg0), std::move(arg1)} {}
 
 std::span<const std::string> QVXSPARQLToken::args() const {
   if (count_ > inline_.size()) return more_;

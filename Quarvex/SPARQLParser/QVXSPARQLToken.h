@@ -116,6 +116,22 @@ class QVXSPARQLToken {
                                                  const QVXSPARQLPrefixMap& prefixes = {});
 
  private:
+  friend class QVXSPARQLLexer;
+  // The lexer refills a token no one else holds any more (one or two arguments).
+  void refill(QVXSPARQLTokenType type, std::string&& arg0, TextRange range) {
+    type_ = type;
+    count_ = 1;
+    range_ = range;
+    inline_[0] = std::move(arg0);
+    inline_[1].clear();
+    more_.clear();
+  }
+  void refill(QVXSPARQLTokenType type, std::string&& arg0, std::string&& arg1, TextRange range) {
+    refill(type, std::move(arg0), range);
+    count_ = 2;
+    inline_[1] = std::move(arg1);
+  }
+
   QVXSPARQLTokenType type_;
   uint32_t count_ = 0;
   TextRange range_;

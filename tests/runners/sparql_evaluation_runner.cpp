@@ -46,6 +46,7 @@
 #include "Quarvex/QVXOperation.h"
 #include "Quarvex/RDFParsers/QVXTurtleParser.h"
 #include "tests/runners/RowComparison.h"
+#include "support/RDFTestManifest.h"
 
 namespace fs = std::filesystem;
 
@@ -224,6 +225,26 @@ bool readExpectedRows(const std::string& file, std::vector<BRVQueryBindings>& ro
   return ok;
 }
 
+// A result set written in RDF (the rs: vocabulary): one row per rs:solution, from each
+// rs:binding's rs:variable to its rs:value.
+std::vector<BRVQueryBindings> rowsOfRDFResultSet(const std::vector<BRVTriplePtr>& triples) {
+  const std::string rs = "http://www.w3.org/2001/sw/DataAccess/tests/result-set#";
+  Graph graph;
+  for (const auto& triple : triples) graph.add(triple);
+  std::vector<BRVQueryBindings> rows;
+  for (const auto& triple : triples) {
+    if (triple->predicate()->value() != rs + "solution") continue;
+    std::vector<BRVQueryBindings::Entry> entries;
+    for (const BRVTermPtr& binding : graph.values(triple->object(), rs + "binding")) {
+      BRVTermPtr variable = graph.value(binding, rs + "variable");
+      BRVTermPtr value = graph.value(binding, rs + "value");
+      if (variable && value) entries.emplace_back(variable->value(), value);
+    }
+    rows.emplace_back(std::move(entries));
+  }
+  return rows;
+}
+
 std::string firstLogLine(const LogCapture& log, const char* prefix) {
   for (const std::string& line : log.lines())
     if (line.starts_with(prefix)) return line;
@@ -333,7 +354,16 @@ std::string runTest(const TestCase& test) {
   std::string missing = missingParts(log);
 
   std::string reason;
-  if (test.result.ends_with(".ttl") || test.result.ends_with(".nt")) {
+  bool rdfResult = test.result.ends_with(".ttl") || test.result.ends_with(".nt");
+  if (rdfResult && query.resultClass() != QVXPlanResultClass::Triple) {
+    std::vector<BRVTriplePtr> expectedTriples;
+    if (!readTurtle(test.result, expectedTriples, problem)) return problem;
+    std::vector<BRVQueryBindings> expected = rowsOfRDFResultSet(expectedTriples);
+    std::vector<BRVQueryBindings> actual;
+    for (auto& item : items)
+      if (auto* row = std::get_if<BRVQueryBindings>(&item)) actual.push_back(*row);
+    reason = rowcomparison::rowsDifference(expected, actual, false);
+  } else if (rdfResult) {
     std::vector<BRVTriplePtr> expectedTriples;
     if (!readTurtle(test.result, expectedTriples, problem)) return problem;
     std::vector<BRVStatementPtr> expected(expectedTriples.begin(), expectedTriples.end());
@@ -376,21 +406,11 @@ int main(int argc, char** argv) {
   // name -> reason
   std::map<std::string, std::string> expectedFailures;
   if (!exceptionsPath.empty()) {
-    std::string text;
-    if (!readFileContents(exceptionsPath, text)) {
+    if (!fs::exists(exceptionsPath)) {
       std::fprintf(stderr, "cannot read %s\n", exceptionsPath.c_str());
       return 2;
     }
-    size_t start = 0;
-    while (start < text.size()) {
-      size_t end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      std::string line = text.substr(start, end - start);
-      start = end + 1;
-      if (line.empty() || line[0] == '#') continue;
-      size_t tab = line.find('\t');
-      expectedFailures[line.substr(0, tab)] = tab == std::string::npos ? "" : line.substr(tab + 1);
-    }
+    expectedFailures = rdftests::readExceptions(exceptionsPath);
   }
 
   size_t passed = 0, failed = 0, expectedFailed = 0, unexpected = 0;

@@ -65,8 +65,8 @@ TEST(QVXDatasetEvaluation, FromFromNamedAndGraph) {
   }
 }
 
-// Waits for triple patterns over several default graphs to read their merge.
-TEST(QVXDatasetEvaluation, DISABLED_SeveralFromGraphsAreMerged) {
+// A triple that two FROM graphs hold is one triple of the default graph.
+TEST(QVXDatasetEvaluation, SeveralFromGraphsAreMerged) {
   auto model = graphs();
   EXPECT_EQ(query(*model, "SELECT ?o FROM :g1 FROM :g2 { ?s ?p ?o }"),
             (std::vector<std::string>{"{o: \"1\"}", "{o: \"2\"}", "{o: \"both\"}"}));

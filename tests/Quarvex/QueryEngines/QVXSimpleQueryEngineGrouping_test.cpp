@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "Platform/Log.h"
+#include "Quarvex/QueryEngines/QVXSimpleQueryEngine.h"
+#include "Quarvex/Trees/QVXExpression.h"
+#include "Quarvex/Trees/QVXQueryPlan.h"
 #include "Quarvex/QueryEngines/support/EngineFixture.h"
 
 using namespace engine_fixture;
@@ -153,5 +156,24 @@ TEST(QVXSimpleQueryEngineGrouping, DistinctRowsIgnoreEngineVariables) {
   EXPECT_EQ(canonicalRows(*model, "SELECT (COUNT(DISTINCT *) AS ?c) { ?s :p/:q ?o }"), std::vector<std::string>{one});
   EXPECT_EQ(canonicalRows(*model, "SELECT (COUNT(DISTINCT *) AS ?c) { ?s :p _:x . _:x :q ?o }"),
             std::vector<std::string>{one});
+}
+
+TEST(QVXSimpleQueryEngineGrouping, MalformedGroupPlansAreLoggedFailures) {
+  auto model = modelWithTurtle("");
+  auto engine = std::make_shared<QVXSimpleQueryEngine>();
+  QVXTreePtr child = QVXQueryPlan::initWithType(kPlanJoinIdentity, {});
+  QVXTreePtr noLists = QVXQueryPlan::initWithType(kPlanGroup, {child});
+  // An aggregate entry without a variable.
+  QVXTreePtr entry = QVXTree::initWithType(kTreeList, {QVXExpression::initWithTypeValue(kExprCount, 0, {})});
+  QVXTreePtr lists = QVXTree::initWithType(
+      kTreeList, {QVXTree::initWithType(kTreeList, {}), QVXTree::initWithType(kTreeList, {entry})});
+  QVXTreePtr badEntry = QVXQueryPlan::initWithTypeTreeValue(kPlanGroup, lists, {child});
+  for (const QVXTreePtr& plan : {noLists, badEntry}) {
+    LogCapture log;
+    EXPECT_EQ(engine->evaluateQueryPlan(plan, *model), nullptr) << plan->description();
+    bool logged = false;
+    for (const std::string& line : log.lines()) logged = logged || line.starts_with("Malformed");
+    EXPECT_TRUE(logged) << plan->description();
+  }
 }
 

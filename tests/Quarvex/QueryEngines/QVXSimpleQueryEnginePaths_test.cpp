@@ -6,6 +6,7 @@
 
 #include "Platform/Format.h"
 #include "Quarvex/QueryEngines/QVXSimpleQueryEngine.h"
+#include "Quarvex/Trees/QVXQueryPlan.h"
 #include "Platform/Log.h"
 #include "Quarvex/QueryEngines/support/EngineFixture.h"
 
@@ -177,5 +178,22 @@ TEST(QVXSimpleQueryEnginePaths, SeveralDefaultGraphsAreMerged) {
   EXPECT_EQ(rows(":a !:q ?y"), std::vector<std::string>{"{y: " + b + "}"});
   EXPECT_EQ(rows(":a :p+ ?y"), std::vector<std::string>{"{y: " + b + "}"});
   EXPECT_EQ(rows("?x :q? :d"), sorted({"{x: " + b + "}", "{x: " + d + "}"}));
+}
+
+TEST(QVXSimpleQueryEnginePaths, MalformedPlansAreLoggedFailures) {
+  auto model = modelWithTurtle("@prefix : <http://example.org/> . :a :p :b .");
+  auto engine = std::make_shared<QVXSimpleQueryEngine>();
+  const QVXTreePtr plans[] = {
+      QVXQueryPlan::initWithType(kPlanZeroOrMorePath, {}),
+      QVXQueryPlan::initWithTypeTreeValue(kPlanOneOrMorePath, QVXTree::initWithType(kTreeList, {}), {}),
+      QVXQueryPlan::initWithType(kPlanNPSPath, {QVXTree::initWithTypeValue(kTreeNode, BRVIRI::initWithValue(kBase), {})}),
+  };
+  for (const QVXTreePtr& plan : plans) {
+    LogCapture log;
+    EXPECT_EQ(engine->evaluateQueryPlan(plan, *model), nullptr) << plan->description();
+    bool logged = false;
+    for (const std::string& line : log.lines()) logged = logged || line.starts_with("Malformed path plan");
+    EXPECT_TRUE(logged) << plan->description();
+  }
 }
 

@@ -154,21 +154,15 @@ TEST_F(Remote, ServiceFailuresFailTheQueryUnlessSilent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.endpoint);
     log.clear();
-    // No rows for now; the whole query fails once the evaluator passes such failures up
-    // (DISABLED_ServiceFailureFailsTheWholeQuery).
-    EXPECT_EQ(run(*model, "SELECT * WHERE { SERVICE <" + c.endpoint + "> { ?x ?p ?o } }"), std::vector<std::string>{});
+    // The whole query fails, also where the SERVICE is one operand of a join.
+    EXPECT_EQ(run(*model, "SELECT * WHERE { SERVICE <" + c.endpoint + "> { ?x ?p ?o } BIND(1 AS ?one) }"),
+              (std::vector<std::string>{"(no result)"}));
     EXPECT_TRUE(logHas(log, c.logged)) << c.logged;
     // SILENT answers the join identity, so the rest of the query keeps its rows.
     log.clear();
     EXPECT_EQ(run(*model, "SELECT * WHERE { SERVICE SILENT <" + c.endpoint + "> { ?x ?p ?o } BIND(1 AS ?one) }"),
               (std::vector<std::string>{"{one: \"1\"^^<http://www.w3.org/2001/XMLSchema#integer>}"}));
   }
-}
-
-TEST_F(Remote, DISABLED_ServiceFailureFailsTheWholeQuery) {
-  auto model = modelWithTurtle("");
-  EXPECT_EQ(run(*model, "SELECT * WHERE { SERVICE <" + url("/missing") + "> { ?x ?p ?o } }"),
-            (std::vector<std::string>{"(no result)"}));
 }
 
 std::vector<std::string> quads(BRVModel& model) {

@@ -14,6 +14,7 @@
 #include "Quarvex/Models/QVXQuadModel.h"
 #include "Quarvex/QVXOperation.h"
 #include "tests/Quarvex/QueryEngines/support/EngineFixture.h"
+#include "tests/Quarvex/QueryEngines/support/ForwardingModel.h"
 
 namespace {
 
@@ -169,26 +170,9 @@ TEST(QVXUpdateEvaluation, InsertedBlankNodesAreFresh) {
 }
 
 // A model over the memory store that refuses to add quads to :full.
-class RefusingModel final : public BRVModelBase, public BRVMutableModel {
+class RefusingModel final : public ForwardingReadModel, public BRVMutableModel {
  public:
-  explicit RefusingModel(std::shared_ptr<QVXQuadModel> inner) : inner_(std::move(inner)) {}
-  bool enumerateGraphsUsingBlock(const BRVGraphBlock& block, Error* error) const override {
-    return inner_->enumerateGraphsUsingBlock(block, error);
-  }
-  bool enumerateQuadsMatchingSubject(const BRVTermPtr& s, const BRVTermPtr& p, const BRVTermPtr& o,
-                                     const BRVTermPtr& g, const BRVQuadBlock& block, Error* error) const override {
-    return inner_->enumerateQuadsMatchingSubject(s, p, o, g, block, error);
-  }
-  bool enumerateBindingsMatchingSubject(const BRVTermPtr& s, const BRVTermPtr& p, const BRVTermPtr& o,
-                                        const BRVTermPtr& g, const BRVBindingsBlock& block,
-                                        Error* error) const override {
-    return inner_->enumerateBindingsMatchingSubject(s, p, o, g, block, error);
-  }
-  std::optional<BRVDate> lastModifiedDateForQuadsMatchingSubject(const BRVTermPtr&, const BRVTermPtr&,
-                                                                 const BRVTermPtr&, const BRVTermPtr&,
-                                                                 Error*) const override {
-    return std::nullopt;
-  }
+  using ForwardingReadModel::ForwardingReadModel;
   bool addQuad(const BRVQuadPtr& quad, Error* error) override {
     if (quad->graph()->value() == "http://example.org/full") {
       Error::set(error, "test", 1, "graph is full");
@@ -201,8 +185,6 @@ class RefusingModel final : public BRVModelBase, public BRVMutableModel {
   bool dropGraph(const BRVTermPtr& graph, Error* error) override { return inner_->dropGraph(graph, error); }
   bool clearGraph(const BRVTermPtr& graph, Error* error) override { return inner_->clearGraph(graph, error); }
 
- private:
-  std::shared_ptr<QVXQuadModel> inner_;
 };
 
 TEST(QVXUpdateEvaluation, RefusedChangesFailTheOperation) {
@@ -214,8 +196,7 @@ TEST(QVXUpdateEvaluation, RefusedChangesFailTheOperation) {
   EXPECT_EQ(contents(model), (std::vector<std::string>{"1@g1", "2@g2", "d@D"}));
 }
 
-// Waits for the evaluator's sequence to stop at its first failed step.
-TEST(QVXUpdateEvaluation, DISABLED_RequestsStopAtTheFirstFailure) {
+TEST(QVXUpdateEvaluation, RequestsStopAtTheFirstFailure) {
   LogCapture log;
   RefusingModel model(threeGraphs());
   // MOVE keeps its source when the target cannot take the data.

@@ -236,6 +236,11 @@ TEST(QVXSimpleQueryEngine, QuadJoinsAgreeWithTheGeneralRoad) {
       "SELECT * WHERE { ?x :knows :nobody . ?x :name ?n }",
       "SELECT * WHERE { ?x :knows ?y OPTIONAL { ?y :age ?a } }",
       "SELECT * WHERE { ?x :knows ?y MINUS { ?y :age 30 } }",
+      // Filters whose parts apply inside the join, and one over a variable it never binds.
+      "SELECT * WHERE { ?x :knows ?y . ?y :name ?n . ?x :name ?m FILTER (?n != \"C\" && ?m != ?n) }",
+      "SELECT * WHERE { ?x :age ?a . ?x :knows ?y FILTER (?a = 30 && !BOUND(?unbound)) }",
+      "SELECT * WHERE { ?x :age ?a . ?x :knows ?y FILTER (BOUND(?unbound) || ?y = :c) }",
+      "SELECT * WHERE { ?x :knows ?y . ?y :name ?n FILTER (?n = \"B\" && ?nothing = 1) }",
   };
   for (const char* text : queries) {
     std::string q = std::string("PREFIX : <http://example.org/> ") + text;

@@ -115,8 +115,11 @@ TEST(QVXSimpleQueryPlanner, JoinsByArity) {
 TEST(QVXSimpleQueryPlanner, TriplesOverTheDefaultGraphs) {
   Planning p;
   p.dataset = BRVDataset::initDatasetWithDefaultGraphs({iri("x:g1"), iri("x:g2"), iri("x:g3")});
-  QVXTreePtr plan = p.plan(triple(var("s"), iri("x:p"), var("o")));
-  ASSERT_TRUE(plan);
+  QVXTreePtr distinct = p.plan(triple(var("s"), iri("x:p"), var("o")));
+  ASSERT_TRUE(distinct);
+  // The default graph is the merge of the three: the union under DISTINCT.
+  ASSERT_EQ(distinct->type(), kPlanDistinct);
+  const QVXTree* plan = distinct->argument(0);
   ASSERT_EQ(plan->type(), kPlanUnion);
   EXPECT_EQ(plan->argument(0)->type(), kPlanUnion);
   EXPECT_EQ((*plan->argument(1)->value().statement())->graph()->value(), "x:g3");
@@ -209,7 +212,10 @@ TEST(QVXSimpleQueryPlanner, FailuresAreLoggedAndNull) {
   EXPECT_EQ(p.plan(QVXTree::initWithType(kAlgebraOrderBy, {QVXTree::initWithType(kTreeList, {}), QVXTree::initWithType(kTreeList, {})})), nullptr);
   log.clear();
   EXPECT_EQ(p.plan(QVXTree::initWithType(kAlgebraExtend, {})), nullptr);
-  EXPECT_TRUE(log.contains("EXTEND must be 1-ary"));
+  std::vector<std::string> lines = log.lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "EXTEND must be 1-ary");
+  EXPECT_EQ(lines[1].rfind("Extend: ", 0), 0u);
   EXPECT_EQ(p.plan("DESCRIBE <x:a>"), nullptr);
   EXPECT_TRUE(log.contains("returning nil query plan"));
   QVXTreePtr values = QVXTree::initWithType(kTreeResultSet, {});

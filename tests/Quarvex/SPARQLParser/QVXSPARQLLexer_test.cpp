@@ -393,6 +393,35 @@ TEST(QVXSPARQLLexer, LookaheadHandsOutTheSameTokenUntilTaken) {
   EXPECT_EQ(lexer.getTokenWithError(&error), nullptr);
 }
 
+// The lexer refills tokens no caller holds any more; a token that is held keeps its kind,
+// arguments and range however many tokens follow, and whether the others are dropped or kept.
+TEST(QVXSPARQLLexer, HeldTokensStayAsTheyWereHandedOut) {
+  std::string text;
+  for (int i = 0; i < 12; ++i) text += "ex:name" + formatInteger(i) + " \"text " + formatInteger(i) + "\"@en ; ";
+  QVXSPARQLLexer reference(text);
+  const std::string expected = lexAll(reference).tokens;
+
+  QVXSPARQLLexer lexer(text);
+  Error error;
+  std::vector<QVXSPARQLTokenPtr> held;
+  std::vector<std::string> shownWhenHeld;
+  std::string shown;
+  int index = 0;
+  while (auto token = lexer.getTokenWithError(&error)) {
+    // Every third token is kept; a peeked token sits in the lexer meanwhile.
+    if (index++ % 3 == 0) {
+      held.push_back(token);
+      shownWhenHeld.push_back(show(*token));
+    }
+    if (!shown.empty()) shown += " ";
+    shown += show(*token);
+    lexer.peekTokenWithError(&error);
+  }
+  EXPECT_EQ(shown, expected);
+  ASSERT_EQ(held.size(), 16u);  // 48 tokens
+  for (size_t i = 0; i < held.size(); ++i) EXPECT_EQ(show(*held[i]), shownWhenHeld[i]) << i;
+}
+
 TEST(QVXSPARQLLexer, PeekedErrorIsReportedAndTheLexerMovesOn) {
   QVXSPARQLLexer lexer("$ ?x");
   Error error;
