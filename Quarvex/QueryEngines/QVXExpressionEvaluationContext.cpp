@@ -251,7 +251,9 @@ BRVTermPtr QVXExpressionEvaluationContext::evaluate(const QVXTree* expression,
     case I::ExprSameTerm: {
       BRVTermPtr l = call.operand(0);
       BRVTermPtr r = call.operand(1);
-      return booleanLiteral(l && r && l->isEqualTerm(*r));
+      // An operand without value is an error, as for any function, so !sameTerm fails too.
+      if (!l || !r) return nullptr;
+      return booleanLiteral(l->isEqualTerm(*r));
     }
     case I::ExprExists:
     case I::ExprNotExists: {

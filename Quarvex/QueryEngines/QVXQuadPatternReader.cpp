@@ -168,7 +168,8 @@ class QuadJoinTree {
   Table evaluate(const IDTreeNode& node) {
     Table table;
     if (node.leaf >= 0) {
-      table = Table{slots_.size(), {}};
+      // One cell even without variables, so that a row of fixed patterns is still counted.
+      table = Table{std::max<size_t>(slots_.size(), 1), {}};
       appendLeafRows(leaves_[node.leaf], nullptr, table);
     } else {
       Table left = evaluate(*node.left);

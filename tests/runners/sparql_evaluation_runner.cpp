@@ -45,6 +45,7 @@
 #include "Quarvex/Models/QVXQuadModel.h"
 #include "Quarvex/QVXOperation.h"
 #include "Quarvex/RDFParsers/QVXTurtleParser.h"
+#include "tests/runners/RowComparison.h"
 #include "support/RDFTestManifest.h"
 
 namespace fs = std::filesystem;
@@ -200,39 +201,6 @@ bool load(QVXMemoryQuadStore& store, const std::string& file, const std::string&
   if (!readTurtle(file, triples, problem)) return false;
   BRVTermPtr graphTerm = BRVIRI::initWithValue(graph);
   for (const auto& triple : triples) store.addQuad(BRVQuad::quadFromTriple(*triple, graphTerm), nullptr);
-  return true;
-}
-
-// Rows as statements: one blank node per row, one statement per binding, and one that marks
-// the row, so that isomorphism matches rows and their blank nodes together.
-std::vector<BRVStatementPtr> rowsAsStatements(const std::vector<BRVQueryBindings>& rows) {
-  std::vector<BRVStatementPtr> statements;
-  BRVTermPtr isRow = BRVIRI::initWithValue("urn:x-runner:row");
-  for (size_t i = 0; i < rows.size(); ++i) {
-    BRVTermPtr node = BRVBlank::initWithValue(stringWithFormat("row.%lu", i));
-    statements.push_back(BRVTriple::initWithSubject(node, isRow, isRow));
-    for (const auto& [name, term] : rows[i])
-      statements.push_back(BRVTriple::initWithSubject(node, BRVIRI::initWithValue("urn:x-runner:var:" + name), term));
-  }
-  return statements;
-}
-
-// Equal in order, blank nodes standing for any blank node.
-bool sameOrder(const std::vector<BRVQueryBindings>& a, const std::vector<BRVQueryBindings>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i].count() != b[i].count()) return false;
-    for (const auto& [name, term] : a[i]) {
-      BRVTermPtr other = b[i].objectForKey(name);
-      if (!other) return false;
-      if (term->isBlank() && other->isBlank()) continue;
-      if (term->isEqualTerm(*other)) continue;
-      // The lexical form may differ where the value is the same.
-      auto a = std::dynamic_pointer_cast<const BRVTerm>(term->copyWithCanonicalization());
-      auto b = std::dynamic_pointer_cast<const BRVTerm>(other->copyWithCanonicalization());
-      if (!a || !b || !a->isEqualTerm(*b)) return false;
-    }
-  }
   return true;
 }
 
@@ -394,10 +362,7 @@ std::string runTest(const TestCase& test) {
     std::vector<BRVQueryBindings> actual;
     for (auto& item : items)
       if (auto* row = std::get_if<BRVQueryBindings>(&item)) actual.push_back(*row);
-    if (actual.size() != expected.size())
-      reason = stringWithFormat("rows differ (expected %lu, got %lu)", expected.size(), actual.size());
-    else if (!BRVGraphIsomorphism::graphEnumerator(rowsAsStatements(expected), rowsAsStatements(actual), true, nullptr))
-      reason = "rows differ in their values";
+    reason = rowcomparison::rowsDifference(expected, actual, false);
   } else if (rdfResult) {
     std::vector<BRVTriplePtr> expectedTriples;
     if (!readTurtle(test.result, expectedTriples, problem)) return problem;
@@ -417,14 +382,7 @@ std::string runTest(const TestCase& test) {
     for (auto& item : items)
       if (auto* row = std::get_if<BRVQueryBindings>(&item)) actual.push_back(*row);
     static const std::regex kOrderBy(R"(ORDER\s+BY)", std::regex::icase);
-    if (actual.size() != expected.size()) {
-      reason = stringWithFormat("rows differ (expected %lu, got %lu)", expected.size(), actual.size());
-    } else if (!BRVGraphIsomorphism::graphEnumerator(rowsAsStatements(expected), rowsAsStatements(actual), true,
-                                                     nullptr)) {
-      reason = "rows differ in their values";
-    } else if (std::regex_search(queryText, kOrderBy) && !sameOrder(expected, actual)) {
-      reason = "rows in another order";
-    }
+    reason = rowcomparison::rowsDifference(expected, actual, std::regex_search(queryText, kOrderBy));
   }
   if (!reason.empty() && !missing.empty()) reason += "; missing: " + missing;
   return reason;

@@ -118,7 +118,8 @@ TEST(QVXExpressionEvaluationContext, InIfCoalesceBoundSameTerm) {
       {"BOUND of an error", call(kExprBound, {call(kExprDiv, {integer("1"), integer("0")})}), f},
       {"sameTerm 1 1.0", call(kExprSameTerm, {integer("1"), typed("1.0", "decimal")}), f},
       {"sameTerm", call(kExprSameTerm, {lang("a", "EN"), lang("a", "en")}), t},
-      {"sameTerm unbound", call(kExprSameTerm, {U, U}), f},
+      {"sameTerm unbound", call(kExprSameTerm, {U, U}), "none"},
+      {"sameTerm with one unbound", call(kExprSameTerm, {integer("1"), U}), "none"},
   });
 }
 
