@@ -62,6 +62,17 @@ bool looksFresh(const std::string& label) {
   return i > 0 && i < label.size() && label[i] >= '0' && label[i] <= '9';
 }
 
+// Collections and blank-node property lists nest by recursion; past this depth a document is
+// refused rather than allowed to exhaust the stack.
+constexpr size_t kMaxNesting = 256;
+
+struct NestingLevel {
+  explicit NestingLevel(size_t& depth) : depth_(depth) { ++depth_; }
+  ~NestingLevel() { --depth_; }
+  bool tooDeep() const { return depth_ > kMaxNesting; }
+  size_t& depth_;
+};
+
 }  // namespace
 
 // Plug-in metadata -------------------------------------------------------------------------
@@ -529,6 +540,8 @@ BRVTermPtr QVXTurtleParser::parseObjectForSubject(const BRVTermPtr& subject,
 }
 
 BRVTermPtr QVXTurtleParser::parseBlankNodePropertyListWithErrors(ErrorList& errors) {
+  NestingLevel level(nesting_);
+  if (level.tooDeep()) return errorCode(1, "Nesting too deep", positionInfo(), errors);
   BRVTermPtr node = freshBlankNode();
   if (verbose_) logMessage("-> parsing blank node property list");
   parseExpectedTokenOfType(T::LBRACKET, errors);
@@ -550,6 +563,8 @@ BRVTermPtr QVXTurtleParser::parseBlankNodePropertyListWithErrors(ErrorList& erro
 }
 
 BRVTermPtr QVXTurtleParser::parseCollectionWithErrors(ErrorList& errors) {
+  NestingLevel level(nesting_);
+  if (level.tooDeep()) return errorCode(1, "Nesting too deep", positionInfo(), errors);
   BRVTermPtr head = freshBlankNode();
   if (verbose_) logMessage("-> parsing collection");
   parseExpectedTokenOfType(T::LPAREN, errors);

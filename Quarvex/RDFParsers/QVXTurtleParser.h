@@ -188,6 +188,8 @@ class QVXTurtleParser final : public BRVRDFParser {
   BRVTermPtr rdfType_, rdfFirst_, rdfRest_, rdfNil_;
   // Whether the latest "[" was closed at once: the split form of "[]".
   bool lastPropertyListWasEmpty_ = false;
+  // Open collections and blank-node property lists: each is a level of recursion.
+  size_t nesting_ = 0;
   Error lexerError_;
   std::string iriScratch_;
 };

@@ -362,6 +362,23 @@ TEST(QVXTurtleParser, InputThatEndsEarlyIsAnErrorWithItsPosition) {
   }
 }
 
+TEST(QVXTurtleParser, DeepNestingIsRefusedNotRecursedInto) {
+  // Each "(" or "[" is a level of recursion; a deep one must fail, not exhaust the stack.
+  for (const auto& [open, close] : {std::pair{"( ", " )"}, std::pair{"[ <q> ", " ]"}}) {
+    std::string deep = "<s> <p> ";
+    for (int i = 0; i < 100000; ++i) deep += open;
+    Parsed result = parse(deep);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error.description(), "Nesting too deep");
+
+    std::string fine = "<s> <p> ";
+    for (int i = 0; i < 200; ++i) fine += open;
+    fine += "<o>";
+    for (int i = 0; i < 200; ++i) fine += close;
+    EXPECT_TRUE(parse(fine + " .").ok) << open;
+  }
+}
+
 TEST(QVXTurtleParser, BytesThatAreNotUTF8AreAnError) {
   TemporaryFolder folder;
   const std::string text = "<s> <p> <o> .\n<s> <p> \"caf\xE9\" .\n";
