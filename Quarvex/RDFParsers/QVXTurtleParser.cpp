@@ -615,19 +615,7 @@ BRVTermPtr QVXTurtleParser::parseTermWithErrors(ErrorList& errors) {
   return errors.empty() ? term : nullptr;
 }
 
-bool QVXTurtleParser::tokenIsTerm(const QVXSPARQLToken* token) {
-  if (!token) return false;
-  switch (token->type()) {
-    case T::NIL: case T::ANON: case T::DOUBLE: case T::DECIMAL: case T::INTEGER: case T::PLUS:
-    case T::MINUS: case T::STRING3D: case T::STRING3S: case T::STRING1D: case T::STRING1S:
-    case T::BNODE: case T::PREFIXNAME: case T::BOOLEAN: case T::IRI:
-      return true;
-    case T::KEYWORD:
-      return token->value() == "A";
-    default:
-      return false;
-  }
-}
+bool QVXTurtleParser::tokenIsTerm(const QVXSPARQLToken* token) { return sparql_token_begins_term(token); }
 
 BRVTermPtr QVXTurtleParser::typedLiteral(const std::string& lexical, const std::string& datatype) {
   return BRVLiteral::initWithValueDatatype(lexical, datatype);

@@ -41,19 +41,7 @@ bool canBeginSubject(const QVXSPARQLToken* token) {
 
 // ---- Token classifiers.
 
-bool QVXSPARQLParser::tokenIsTerm(const QVXSPARQLToken* token) {
-  if (!token) return false;
-  switch (token->type()) {
-    case T::NIL: case T::ANON: case T::DOUBLE: case T::DECIMAL: case T::INTEGER: case T::PLUS:
-    case T::MINUS: case T::STRING3D: case T::STRING3S: case T::STRING1D: case T::STRING1S:
-    case T::BNODE: case T::PREFIXNAME: case T::BOOLEAN: case T::IRI:
-      return true;
-    case T::KEYWORD:
-      return token->value() == "A";
-    default:
-      return false;
-  }
-}
+bool QVXSPARQLParser::tokenIsTerm(const QVXSPARQLToken* token) { return sparql_token_begins_term(token); }
 
 bool QVXSPARQLParser::tokenIsVarOrTerm(const QVXSPARQLToken* token) {
   return token && (token->type() == T::VAR || tokenIsTerm(token));

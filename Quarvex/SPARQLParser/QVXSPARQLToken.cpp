@@ -199,6 +199,20 @@ std::string QVXSPARQLToken::description() const {
   return stringWithFormat("%s\t%@", nameOfSPARQLTokenOfType(int64_t(type_)), joined);
 }
 
+bool sparql_token_begins_term(const QVXSPARQLToken* token) {
+  if (!token) return false;
+  switch (token->type()) {
+    case T::NIL: case T::ANON: case T::DOUBLE: case T::DECIMAL: case T::INTEGER: case T::PLUS:
+    case T::MINUS: case T::STRING3D: case T::STRING3S: case T::STRING1D: case T::STRING1S:
+    case T::BNODE: case T::PREFIXNAME: case T::BOOLEAN: case T::IRI:
+      return true;
+    case T::KEYWORD:
+      return token->value() == "A";
+    default:
+      return false;
+  }
+}
+
 bool QVXSPARQLToken::isTerm() const {
   switch (type_) {
     case T::INTEGER: case T::DECIMAL: case T::DOUBLE: case T::ANON: case T::BOOLEAN:

@@ -64,10 +64,16 @@ enum class QVXSPARQLTokenType : int64_t {
 // The constant name of a kind ("IRI" for 43), "unknown token type" outside 0 to 43.
 const char* sparql_token_type_name(uint64_t type);
 
+
 // Namespace prefixes as callers hand them around: prefix to namespace IRI.
 using QVXSPARQLPrefixMap = tsl::ordered_map<std::string, std::string>;
 
 class QVXSPARQLToken;
+
+// Whether a token can begin a term of a triple (signs and the empty collection included),
+// as the SPARQL parser and the Turtle reader read them.
+bool sparql_token_begins_term(const QVXSPARQLToken* token);
+
 using QVXSPARQLTokenPtr = std::shared_ptr<const QVXSPARQLToken>;
 
 // One lexical item of SPARQL or Turtle text: its kind, its text arguments (UTF-8) and the
