@@ -64,7 +64,8 @@ void checkResultsReader(std::string_view document) {
     if (rereadRows != rows) abort();
     return;
   }
-  if (readNames.size() != names.size() || rereadRows.size() != rows.size()) abort();
+  if (rereadRows.size() != rows.size()) abort();
+  // Names that differ only in replaced characters become one name.
   if (mayHoldReplacedCharacters(document)) return;
   if (readNames != names) abort();
   for (size_t i = 0; i < rows.size(); ++i)

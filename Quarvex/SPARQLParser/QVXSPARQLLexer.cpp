@@ -529,6 +529,8 @@ void QVXSPARQLLexer::beginToken() {
 QVXSPARQLTokenPtr QVXSPARQLLexer::makeToken(QVXSPARQLTokenType type, std::string&& arg0,
                                             std::string* arg1) {
   TextRange range{size_t(startCharacter_), size_t(character_ - startCharacter_)};
+  afterString_ = type == T::STRING1D || type == T::STRING1S || type == T::STRING3D ||
+                 type == T::STRING3S;
   consumedPrefix_.clear();
   consumedStart_ = pos_;
   // A spare held only here cannot be reached by anyone else, so refilling it is safe.
@@ -793,7 +795,7 @@ QVXSPARQLTokenPtr QVXSPARQLLexer::getLanguage(Error* error) {
   std::u16string_view rest = buf();
   size_t directive = Scanner::matchDirective(rest);
   size_t tag = Scanner::matchLanguageTag(rest);
-  if (directive && tag == directive) {
+  if (directive && tag == directive && !afterString_) {
     consumeSameLine(tag);
     return newToken(T::KEYWORD, directive == 6 ? "PREFIX" : "BASE");
   }

@@ -185,6 +185,8 @@ class QVXSPARQLLexer {
   QVXSPARQLTokenPtr makeToken(QVXSPARQLTokenType type, std::string&& arg0, std::string* arg1);
   std::array<std::shared_ptr<QVXSPARQLToken>, 4> spareTokens_;
   uint8_t nextSpare_ = 0;
+  // After a string, "@prefix" and "@base" are language tags: no directive can follow one.
+  bool afterString_ = false;
 
   QVXSPARQLTokenPtr lookahead_;
   bool errorRaised_ = false;

@@ -135,6 +135,9 @@ TEST(QVXTurtleParser, Literals) {
       {"\"plain\"", "plain", nullptr, ""},
       {"'single'@en-GB", "single", "en-gb", ""},
       {"\"\"\"long\nstring\"\"\"@fr", "long\nstring", "fr", ""},
+      // Tags that spell a directive.
+      {"'t'@prefix", "t", "prefix", ""},
+      {"'t' @base", "t", "base", ""},
       {"'''long'''^^<http://x/t>", "long", nullptr, "http://x/t"},
       {"\"5\"^^xsd:integer", "5", nullptr, kXSD + "integer"},
       // A relative datatype is resolved against the base.

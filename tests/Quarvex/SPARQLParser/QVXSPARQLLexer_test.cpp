@@ -126,6 +126,9 @@ TEST(QVXSPARQLLexer, VariablesBlankNodesAndLanguageTags) {
       {"@prefix @base @PREFIX @prefixes",
        "KEYWORD(PREFIX)@0+7 KEYWORD(BASE)@8+5 LANG(PREFIX)@14+7 LANG(prefixes)@22+9"},
       {"@prefix-x", "LANG(prefix-x)@0+9"},
+      // Directly after a string no directive can begin.
+      {"'t'@prefix \"u\" @base @base", "STRING1S(t)@0+3 LANG(prefix)@3+7 STRING1D(u)@11+3 "
+                                        "LANG(base)@15+5 KEYWORD(BASE)@21+5"},
   });
 }
 
