@@ -53,6 +53,8 @@ TEST(QVXSPARQLPluginHandlerSoak, LookupsWhileClassesRegisterAndABundleArrives) {
   const size_t before = QVXSPARQLPluginHandler::registeredClasses().size();
   const BRVPluginClass* turtle = &QVXTurtleParser::plugin();
 
+  // Set before the move and after it: a lookup may find the bundle between the two.
+  std::atomic<bool> moving{false};
   std::atomic<bool> installed{false};
   std::vector<int> wrong(kThreads, 0);
   std::vector<int> sawReaderBeforeInstall(kThreads, 0);
@@ -62,6 +64,7 @@ TEST(QVXSPARQLPluginHandlerSoak, LookupsWhileClassesRegisterAndABundleArrives) {
       switch (t % 4) {
         case 0:  // registers, and once moves the bundle in
           if (t == 0 && round == kRounds / 3) {
+            moving.store(true);
             fs::rename(staged, root + "/Soak.plugin");
             installed.store(true);
           }
@@ -91,7 +94,7 @@ TEST(QVXSPARQLPluginHandlerSoak, LookupsWhileClassesRegisterAndABundleArrives) {
       QVXSPARQLPluginHandler::registeredClasses();
       const BRVPluginClass* reader =
           QVXSPARQLPluginHandler::parserForMediaType("text/x-test-plugin", std::nullopt);
-      if (reader && !installed.load()) ++sawReaderBeforeInstall[t];
+      if (reader && !moving.load()) ++sawReaderBeforeInstall[t];
       if (!reader && wasInstalled) ++missedReaderAfterInstall[t];
     }
   });
