@@ -14,6 +14,7 @@ division (decimal precision), no doubles.
 import argparse
 import os
 import random
+import shutil
 import subprocess
 import sys
 import time
@@ -301,6 +302,7 @@ def main():
     ap.add_argument("--minutes", type=float, default=1)
     ap.add_argument("--batch", type=int, default=500)
     ap.add_argument("--work", default="/tmp/differential")
+    ap.add_argument("--keep-all", action="store_true", help="keep the cases that agree too")
     ap.add_argument("--compare", default=os.path.join(ROOT, "build/default/bin/differential_compare"))
     args = ap.parse_args()
     end = time.time() + args.minutes * 60
@@ -312,10 +314,19 @@ def main():
             write_case(args.seed, k * args.batch + i, os.path.join(batch, "%05d" % i))
         subprocess.run(["node", os.path.join(HERE, "run_peer.mjs"), batch], check=True)
         out = subprocess.run([args.compare, batch], capture_output=True, text=True).stdout
+        differing = set()
         for line in out.splitlines():
             if line.startswith("DIFFER"):
                 differ += 1
+                differing.add(line.split("\t", 2)[1])
                 print(batch + "/" + line.split("\t", 2)[1], line.split("\t", 2)[2], flush=True)
+        # An hour makes over a million cases: only the disagreements are kept.
+        if not args.keep_all:
+            for name in os.listdir(batch):
+                if name not in differing:
+                    shutil.rmtree(os.path.join(batch, name))
+            if not differing:
+                os.rmdir(batch)
         total += args.batch
         k += 1
     print("queries %d, disagreements %d" % (total, differ))
