@@ -30,10 +30,6 @@ constexpr size_t kLists = 5;
 
 constexpr const char* kPositionNames[kPositions] = {"subject", "predicate", "object", "graph"};
 
-uint32_t termHash(const BRVTerm& term) {
-  return QVXIDTable::mix(term.hash() * 31 + static_cast<uint64_t>(term.termType()));
-}
-
 uint32_t quadHash(const QVXQuadIDs& ids) {
   uint64_t a = (static_cast<uint64_t>(ids[0]) << 32) | ids[1];
   uint64_t b = (static_cast<uint64_t>(ids[2]) << 32) | ids[3];
@@ -383,7 +379,7 @@ class QVXMemoryQuadStore::Worker {
 
 QVXMemoryQuadStore::QVXMemoryQuadStore()
     : terms_(1),
-      termTable_(std::make_unique<QVXIDTable>()),
+      termTable_(std::make_unique<QVXIDTableOf<const char*>>()),
       slots_(1),
       quadTable_(std::make_unique<QVXIDTable>()),
       pairs_(std::make_unique<PairTable>()),
@@ -503,22 +499,86 @@ bool QVXMemoryQuadStore::loadTurtleFile(const std::string& path,
 
 // Terms.
 
-QVXTermID QVXMemoryQuadStore::termIDForTerm(const BRVTerm& term) const {
-  return termTable_->find(termHash(term), [&](uint32_t id) {
-    const BRVTerm* known = terms_[id].term.get();
-    return known == &term || known->isEqualTerm(term);
-  });
+QVXMemoryQuadStore::TermParts QVXMemoryQuadStore::partsOf(const BRVTerm& term) {
+  TermParts parts{term.termType(), term.value()};
+  if (parts.kind == BRVTermTypeLiteral) {
+    parts.language = term.language();
+    if (!parts.language) parts.datatype = term.datatype();
+  }
+  parts.hash = QVXIDTable::mix(term.hash() * 31 + static_cast<uint64_t>(parts.kind));
+  return parts;
 }
 
-QVXTermID QVXMemoryQuadStore::idForTerm(const BRVTermPtr& term, uint32_t hash) {
-  QVXTermID id = termTable_->find(hash, [&](uint32_t known) {
-    const BRVTerm* candidate = terms_[known].term.get();
-    return candidate == term.get() || candidate->isEqualTerm(*term);
+bool QVXMemoryQuadStore::tagMatches(uint32_t tag, const TermParts& parts) const {
+  switch (parts.kind) {
+    case BRVTermTypeIRI: return tag == 0;
+    case BRVTermTypeBlank: return tag == 1;
+    case BRVTermTypeLiteral: break;
+    default: return false;
+  }
+  const std::string* text = parts.language ? parts.language : parts.datatype;
+  if (!text) return tag == 2;
+  if (tag < 3) return false;
+  const std::string& known = tags_[tag - 3];
+  return known.size() == text->size() + 1 && known[0] == (parts.language ? '@' : '^') &&
+         std::memcmp(known.data() + 1, text->data(), text->size()) == 0;
+}
+
+uint32_t QVXMemoryQuadStore::tagOf(const TermParts& parts) {
+  if (parts.kind != BRVTermTypeLiteral) return parts.kind == BRVTermTypeIRI ? 0 : 1;
+  const std::string* text = parts.language ? parts.language : parts.datatype;
+  if (!text) return 2;
+  if (lastTag_ && tagMatches(lastTag_, parts)) return lastTag_;
+  std::string tag = (parts.language ? "@" : "^") + *text;
+  auto [known, added] = tagNumbers_.try_emplace(tag, static_cast<uint32_t>(tags_.size() + 3));
+  if (added) tags_.push_back(std::move(tag));
+  lastTag_ = known->second;
+  return lastTag_;
+}
+
+// A key is the value's length and the tag number, 32 bits each, then the value's bytes.
+bool QVXMemoryQuadStore::keyMatches(const char* key, const TermParts& parts) const {
+  uint32_t head[2];
+  std::memcpy(head, key, sizeof head);
+  return head[0] == parts.value.size() && tagMatches(head[1], parts) &&
+         std::memcmp(key + sizeof head, parts.value.data(), parts.value.size()) == 0;
+}
+
+const char* QVXMemoryQuadStore::storeKey(const TermParts& parts) {
+  constexpr size_t kChunk = size_t{1} << 20;
+  uint32_t head[2] = {static_cast<uint32_t>(parts.value.size()), tagOf(parts)};
+  size_t size = (sizeof head + parts.value.size() + 3) & ~size_t{3};
+  if (keyRoom_ < size) {
+    size_t chunk = std::max(kChunk, size);
+    keyChunks_.push_back(std::make_unique_for_overwrite<char[]>(chunk));
+    keyCursor_ = keyChunks_.back().get();
+    keyRoom_ = chunk;
+  }
+  char* key = keyCursor_;
+  std::memcpy(key, head, sizeof head);
+  std::memcpy(key + sizeof head, parts.value.data(), parts.value.size());
+  keyCursor_ += size;
+  keyRoom_ -= size;
+  return key;
+}
+
+QVXTermID QVXMemoryQuadStore::termIDForTerm(const BRVTerm& term) const {
+  TermParts parts = partsOf(term);
+  return termTable_->find(parts.hash, [&](uint32_t, const char* key) { return keyMatches(key, parts); });
+}
+
+QVXTermID QVXMemoryQuadStore::idForTerm(const BRVTermPtr& term, const TermParts& parts,
+                                        const char** key) {
+  QVXTermID id = termTable_->find(parts.hash, [&](uint32_t, const char* known) {
+    if (!keyMatches(known, parts)) return false;
+    *key = known;
+    return true;
   });
   if (id) return id;
   id = static_cast<QVXTermID>(terms_.size());
   terms_.push_back(TermRecord{term});
-  termTable_->insert(id, hash);
+  *key = storeKey(parts);
+  termTable_->insert(id, parts.hash, *key);
   return id;
 }
 
@@ -734,35 +794,45 @@ void QVXMemoryQuadStore::removeIDs(const QVXQuadIDs& ids) {
 }
 
 bool QVXMemoryQuadStore::addQuad(const BRVQuadPtr& quad, Error* error) {
-  if (!quad || !quad->isGround()) {
-    Error::set(error, std::string(kErrorDomain), 4,
-               stringWithFormat("Attempt to add a non-ground quad: %@", quad));
-    return false;
+  if (quad) {
+    const BRVTermPtr* const terms[kPositions] = {&quad->subject(), &quad->predicate(),
+                                                 &quad->object(), &quad->graph()};
+    // The caller's terms are seldom in the cache: fetch them together.
+    for (const BRVTermPtr* term : terms) __builtin_prefetch(term->get());
+    bool ground = true;
+    for (const BRVTermPtr* term : terms)
+      ground = ground && *term && (*term)->termType() != BRVTermTypeVariable;
+    if (ground) {
+      addTerms(terms);
+      return true;
+    }
   }
-  const BRVTermPtr* const terms[kPositions] = {&quad->subject(), &quad->predicate(),
-                                               &quad->object(), &quad->graph()};
-  addTerms(terms);
-  return true;
+  Error::set(error, std::string(kErrorDomain), 4,
+             stringWithFormat("Attempt to add a non-ground quad: %@", quad));
+  return false;
 }
 
 void QVXMemoryQuadStore::addTerms(const BRVTermPtr* const terms[4]) {
-  // Readers hand out one object for a subject and its statements, and often one for a
-  // graph or a predicate: the term of the previous addition in the same position is
-  // recognised by its address.
+  // Consecutive quads often share a subject, a predicate or the graph: the previous
+  // addition's term in each position is tried before the table.
   QVXQuadIDs ids{};
-  uint32_t hashes[kPositions];
+  TermParts parts[kPositions];
   for (size_t i = 0; i < kPositions; ++i) {
-    if (terms[i]->get() == recent_[i].term.get()) {
-      ids[i] = recent_[i].id;
-      continue;
-    }
-    hashes[i] = termHash(**terms[i]);
-    termTable_->prefetch(hashes[i]);
+    parts[i] = partsOf(**terms[i]);
+    __builtin_prefetch(parts[i].value.data());
+    const RecentTerm& recent = recent_[i];
+    if (recent.id && recent.hash == parts[i].hash) continue;
+    termTable_->prefetch(parts[i].hash);
   }
   for (size_t i = 0; i < kPositions; ++i) {
-    if (ids[i]) continue;
-    ids[i] = idForTerm(*terms[i], hashes[i]);
-    recent_[i] = RecentTerm{*terms[i], ids[i]};
+    const RecentTerm& recent = recent_[i];
+    if (recent.id && recent.hash == parts[i].hash && keyMatches(recent.key, parts[i])) {
+      ids[i] = recent.id;
+      continue;
+    }
+    const char* key = nullptr;
+    ids[i] = idForTerm(*terms[i], parts[i], &key);
+    recent_[i] = RecentTerm{parts[i].hash, ids[i], key};
   }
   insertIDs(ids);
 }

@@ -18,6 +18,9 @@
 #include "Quarvex/DataSources/BRVQuadStore.h"
 #include "Quarvex/Loggers/BRVLogger.h"
 
+template <typename Payload>
+class QVXIDTableOf;
+
 // A term as the store knows it; 0 is no term (or, in a pattern, any term).
 using QVXTermID = uint32_t;
 // Subject, predicate, object and graph ids.
@@ -140,9 +143,27 @@ class QVXMemoryQuadStore final : public BRVQuadStore, public BRVMutableQuadStore
   struct PairTable;
   struct TermIndex;
   class Worker;
+  // What decides a term's identity, read from a term object.
+  struct TermParts {
+    BRVTermType kind;
+    std::string_view value;
+    // For literals: the language tag, or else the datatype.
+    const std::string* language = nullptr;
+    const std::string* datatype = nullptr;
+    uint32_t hash = 0;
+  };
+  static TermParts partsOf(const BRVTerm& term);
+  // Whether the key that `key` points to in the key area is that of the term.
+  bool keyMatches(const char* key, const TermParts& parts) const;
+  // Copies the term's key into the key area.
+  const char* storeKey(const TermParts& parts);
+  // A literal's tag number in the key: 0 an IRI, 1 a blank node, 2 a literal without tag,
+  // 3 + n tags_[n].
+  uint32_t tagOf(const TermParts& parts);
+  bool tagMatches(uint32_t tag, const TermParts& parts) const;
 
-  // Interns the term, whose termHash is `hash`.
-  QVXTermID idForTerm(const BRVTermPtr& term, uint32_t hash);
+  // Interns the term, whose parts are `parts`.
+  QVXTermID idForTerm(const BRVTermPtr& term, const TermParts& parts, const char** key);
   // False for a pattern term the store has never seen (nothing can match).
   bool patternIDs(const BRVTermPtr& subject, const BRVTermPtr& predicate,
                   const BRVTermPtr& object, const BRVTermPtr& graph, QVXQuadIDs& ids) const;
@@ -164,10 +185,22 @@ class QVXMemoryQuadStore final : public BRVQuadStore, public BRVMutableQuadStore
 
   // terms_[id]; id 0 is none.
   std::vector<TermRecord> terms_;
-  std::unique_ptr<class QVXIDTable> termTable_;
+  // From a term's hash to its id and its key. The keys (kind, lexical form, tag) are copies
+  // in chunks owned by the store, so finding a known term reads the table slot and the key
+  // but never the term object, which is usually far away in memory.
+  std::unique_ptr<QVXIDTableOf<const char*>> termTable_;
+  std::vector<std::unique_ptr<char[]>> keyChunks_;
+  char* keyCursor_ = nullptr;
+  size_t keyRoom_ = 0;
+  // The datatypes ("^" and the IRI) and language tags ("@" and the tag) of literal keys.
+  std::vector<std::string> tags_;
+  std::map<std::string, uint32_t, std::less<>> tagNumbers_;
+  uint32_t lastTag_ = 0;
+  // The previous addition's term in each position: consecutive quads often share them.
   struct RecentTerm {
-    BRVTermPtr term;
+    uint32_t hash = 0;
     QVXTermID id = 0;
+    const char* key = nullptr;
   };
   RecentTerm recent_[4];
 

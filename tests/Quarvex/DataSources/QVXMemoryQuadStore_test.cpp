@@ -41,7 +41,9 @@ TEST(QVXMemoryQuadStore, RandomChangesMatchAReferenceSetForEveryPatternShape) {
   // Terms that differ only in kind, tag or datatype must stay apart.
   std::vector<BRVTermPtr> pool = {iri("x:a"),      iri("x:b"),          blank("a"),
                                   lit("a"),        lang("a", "en"),     typed("a", xsd::string_),
-                                  typed("1", xsd::integer), typed("01", xsd::integer)};
+                                  typed("1", xsd::integer), typed("01", xsd::integer),
+                                  lang("a", "fr"),  typed("a", "x:a"),    typed("a", "en"),
+                                  lit(""),          iri("a")};
   std::vector<BRVTermPtr> graphs = {iri("x:g1"), iri("x:g2"), blank("g")};
   std::mt19937 random(7);
   // Fresh objects each time, so the store must go by equality, not identity.
