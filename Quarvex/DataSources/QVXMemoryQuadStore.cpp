@@ -226,9 +226,18 @@ class QVXMemoryQuadStore::Worker {
     if (thread_.joinable()) thread_.join();
   }
 
+  // On the changing thread, without a lock: changes gather in a block that is handed over
+  // when full, or when somebody is about to read or wait for the indexes.
   void push(Kind kind, uint32_t slot, const QVXQuadIDs& ids) {
+    if (outbox_.capacity() == 0) outbox_.reserve(kBatch);
+    outbox_.push_back(Op{kind, slot, ids});
+    if (outbox_.size() >= kBatch) handOver();
+  }
+
+  // Readers call this too, so the block is taken under the lock.
+  void handOver() {
     std::lock_guard lock(mutex_);
-    pushLocked(Op{kind, slot, ids});
+    handOverLocked();
   }
 
   // Registers an index whose fill uses `snapshot`. When nothing was ever queued the store
@@ -237,6 +246,8 @@ class QVXMemoryQuadStore::Worker {
     uint64_t ticket;
     {
       std::lock_guard lock(mutex_);
+      // The snapshot holds the changes still waiting in the block, so they go first.
+      handOverLocked();
       if (!thread_.joinable()) {
         apply(Registration{index, std::move(snapshot)});
         return;
@@ -252,6 +263,7 @@ class QVXMemoryQuadStore::Worker {
     uint64_t ticket;
     {
       std::lock_guard lock(mutex_);
+      handOverLocked();
       ticket = queued_;
     }
     waitFor(ticket);
@@ -286,6 +298,19 @@ class QVXMemoryQuadStore::Worker {
     pending_.push_back(op);
     ++queued_;
     if (pending_.size() == 1 || pending_.size() == kBatch) workReady_.notify_one();
+  }
+
+  void handOverLocked() {
+    if (outbox_.empty()) return;
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    queued_ += outbox_.size();
+    if (pending_.empty()) {
+      pending_.swap(outbox_);
+    } else {
+      pending_.insert(pending_.end(), outbox_.begin(), outbox_.end());
+      outbox_.clear();
+    }
+    workReady_.notify_one();
   }
 
   void waitFor(uint64_t ticket) {
@@ -356,6 +381,8 @@ class QVXMemoryQuadStore::Worker {
   std::condition_variable workReady_;
   std::condition_variable done_;
   std::vector<Op> pending_;
+  // The block being filled: the changing thread's, or a reader's under the lock.
+  std::vector<Op> outbox_;
   std::vector<Registration> registrations_;
   std::vector<uint32_t> recycled_;
   std::atomic<size_t> recycledCount_{0};
@@ -899,6 +926,7 @@ std::optional<std::string> QVXMemoryQuadStore::bestIndexForMatchingSubject(
     const BRVTermPtr& graph) const {
   const bool bound[kPositions] = {subject != nullptr, predicate != nullptr, object != nullptr,
                                   graph != nullptr};
+  worker_->handOver();
   std::lock_guard lock(worker_->indexesMutex);
   const TermIndex* best = nullptr;
   float bestCoverage = 0;
@@ -922,6 +950,7 @@ std::optional<std::string> QVXMemoryQuadStore::bestIndexForMatchingSubject(
 }
 
 std::string QVXMemoryQuadStore::description() const {
+  worker_->handOver();
   std::lock_guard lock(worker_->indexesMutex);
   std::string text = stringWithFormat("Quadstore with %lu statements\n", quadCount_);
   text += stringWithFormat("%lu Indexes:\n", worker_->indexes.size());

@@ -36,7 +36,7 @@ using QVXQuadIDBlock = std::function<void(const QVXQuadIDs&)>;
 //
 // The term indexes (kind "term", keyed by the printed forms of chosen positions) are kept
 // by a worker thread of the store that applies additions, removals and registrations in
-// the order they were made. They feed `description` and
+// the order they were made, handed over in blocks. They feed `description` and
 // `bestIndexForMatchingSubject...`; matching never needs them. Internally an index keys
 // on the terms' ids, which is the same as keying on their printed forms.
 //
