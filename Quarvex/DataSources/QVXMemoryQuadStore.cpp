@@ -42,6 +42,18 @@ uint32_t tupleHash(const QVXTermID* ids, size_t count) {
   return QVXIDTable::mix(h);
 }
 
+// A key is the value's length and the tag number, 32 bits each, then the value's bytes. A
+// long value (review texts, descriptions) stays where it is, in the term object that the
+// store holds, and the key points at it: a copy would cost more memory than it saves time.
+constexpr size_t kLongestCopiedValue = 64;
+
+const char* keyValue(const char* key, uint32_t length) {
+  if (length <= kLongestCopiedValue) return key + 2 * sizeof(uint32_t);
+  const char* value;
+  std::memcpy(&value, key + 2 * sizeof(uint32_t), sizeof value);
+  return value;
+}
+
 }  // namespace
 
 struct QVXMemoryQuadStore::Slot {
@@ -563,27 +575,28 @@ uint32_t QVXMemoryQuadStore::tagOf(const TermParts& parts) {
   return lastTag_;
 }
 
-// A key is the value's length and the tag number, 32 bits each, then the value's bytes.
 bool QVXMemoryQuadStore::keyMatches(const char* key, const TermParts& parts) const {
   uint32_t head[2];
   std::memcpy(head, key, sizeof head);
   return head[0] == parts.value.size() && tagMatches(head[1], parts) &&
-         std::memcmp(key + sizeof head, parts.value.data(), parts.value.size()) == 0;
+         std::memcmp(keyValue(key, head[0]), parts.value.data(), parts.value.size()) == 0;
 }
 
 const char* QVXMemoryQuadStore::storeKey(const TermParts& parts) {
   constexpr size_t kChunk = size_t{1} << 20;
   uint32_t head[2] = {static_cast<uint32_t>(parts.value.size()), tagOf(parts)};
-  size_t size = (sizeof head + parts.value.size() + 3) & ~size_t{3};
+  bool copied = parts.value.size() <= kLongestCopiedValue;
+  const char* value = parts.value.data();
+  size_t size = (sizeof head + (copied ? parts.value.size() : sizeof value) + 3) & ~size_t{3};
   if (keyRoom_ < size) {
-    size_t chunk = std::max(kChunk, size);
-    keyChunks_.push_back(std::make_unique_for_overwrite<char[]>(chunk));
+    keyChunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunk));
     keyCursor_ = keyChunks_.back().get();
-    keyRoom_ = chunk;
+    keyRoom_ = kChunk;
   }
   char* key = keyCursor_;
   std::memcpy(key, head, sizeof head);
-  std::memcpy(key + sizeof head, parts.value.data(), parts.value.size());
+  if (copied) std::memcpy(key + sizeof head, value, parts.value.size());
+  else std::memcpy(key + sizeof head, &value, sizeof value);
   keyCursor_ += size;
   keyRoom_ -= size;
   return key;

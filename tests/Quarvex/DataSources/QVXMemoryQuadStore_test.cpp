@@ -56,7 +56,9 @@ TEST(QVXMemoryQuadStore, RandomChangesMatchAReferenceSetForEveryPatternShape) {
                                   lit("a"),        lang("a", "en"),     typed("a", xsd::string_),
                                   typed("1", xsd::integer), typed("01", xsd::integer),
                                   lang("a", "fr"),  typed("a", "x:a"),    typed("a", "en"),
-                                  lit(""),          iri("a")};
+                                  lit(""),          iri("a"),
+                                  lit(std::string(100, 'a')), lang(std::string(100, 'a'), "en"),
+                                  lit(std::string(99, 'a') + "b")};
   std::vector<BRVTermPtr> graphs = {iri("x:g1"), iri("x:g2"), blank("g")};
   std::mt19937 random(7);
   // Fresh objects each time, so the store must go by equality, not identity.
