@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -16,6 +17,7 @@
 
 #include "Brevane/BRVBlank.h"
 #include "Brevane/BRVQuad.h"
+#include "Brevane/BRVTriple.h"
 #include "Platform/Error.h"
 #include "Platform/Format.h"
 #include "Quarvex/DataSources/QVXIDTable.h"
@@ -53,6 +55,80 @@ const char* keyValue(const char* key, uint32_t length) {
   std::memcpy(&value, key + 2 * sizeof(uint32_t), sizeof value);
   return value;
 }
+
+
+// Carries a reader's triples from the thread that parses to the thread that adds them, in
+// blocks. An added block goes back to the parsing thread, which empties it there: the
+// triples (and the terms the store did not keep) are freed by the thread that made them,
+// which the allocator handles far better than frees from another thread.
+class TripleRelay {
+ public:
+  using Block = std::vector<BRVTriplePtr>;
+
+  // The parsing thread's.
+  void put(const BRVTriplePtr& triple) {
+    if (filling_.capacity() == 0) filling_ = takeEmpty();
+    filling_.push_back(triple);
+    if (filling_.size() == kBlockSize) send();
+  }
+  void finish() {
+    if (!filling_.empty()) send();
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+    changed_.notify_all();
+  }
+
+  // The adding thread's: false once the parser has finished and every block was taken.
+  bool take(Block& block) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return finished_ || !full_.empty(); });
+    if (full_.empty()) return false;
+    block = std::move(full_.front());
+    full_.pop_front();
+    return true;
+  }
+  void giveBack(Block&& block) {
+    std::lock_guard lock(mutex_);
+    empty_.push_back(std::move(block));
+    changed_.notify_all();
+  }
+
+ private:
+  static constexpr size_t kBlockSize = 1024;
+  // Blocks in use at most, which bounds how far parsing runs ahead.
+  static constexpr size_t kBlocks = 8;
+
+  Block takeEmpty() {
+    Block block;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return made_ < kBlocks || !empty_.empty(); });
+      if (empty_.empty()) {
+        ++made_;
+        block.reserve(kBlockSize);
+        return block;
+      }
+      block = std::move(empty_.back());
+      empty_.pop_back();
+    }
+    block.clear();
+    return block;
+  }
+  void send() {
+    std::lock_guard lock(mutex_);
+    full_.push_back(std::move(filling_));
+    filling_ = Block();
+    changed_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Block> full_;
+  std::vector<Block> empty_;
+  size_t made_ = 0;
+  bool finished_ = false;
+  Block filling_;
+};
 
 }  // namespace
 
@@ -513,16 +589,27 @@ bool QVXMemoryQuadStore::loadTurtleFile(const std::string& path,
     if (label) return BRVBlank::initWithValue(prefix + "-" + *label);
     return BRVBlank::initWithValue(stringWithFormat("%@.b%lu", prefix, ++fresh));
   });
+  // Parsing runs ahead on a thread of its own while this one adds.
   Error error;
-  bool complete = parser.enumerateTriplesWithBlock(
-      [&](const BRVTriplePtr& triple) {
-        const BRVTermPtr* const terms[kPositions] = {&triple->subject(), &triple->predicate(),
-                                                     &triple->object(), &graph};
-        for (const BRVTermPtr* term : terms)
-          if (!*term || (*term)->isVariable()) return;
+  bool complete = false;
+  TripleRelay relay;
+  std::thread parsing([&] {
+    complete = parser.enumerateTriplesWithBlock(
+        [&](const BRVTriplePtr& triple) { relay.put(triple); }, &error);
+    relay.finish();
+  });
+  TripleRelay::Block block;
+  while (relay.take(block)) {
+    for (const BRVTriplePtr& triple : block) {
+      const BRVTermPtr* const terms[kPositions] = {&triple->subject(), &triple->predicate(),
+                                                   &triple->object(), &graph};
+      if (std::all_of(std::begin(terms), std::end(terms),
+                      [](const BRVTermPtr* term) { return *term && !(*term)->isVariable(); }))
         addTerms(terms);
-      },
-      &error);
+    }
+    relay.giveBack(std::move(block));
+  }
+  parsing.join();
   ::close(fd);
   if (!complete) {
     const auto& info = error.userInfo();
