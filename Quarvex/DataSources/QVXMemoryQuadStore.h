@@ -155,7 +155,7 @@ class QVXMemoryQuadStore final : public BRVQuadStore, public BRVMutableQuadStore
   static TermParts partsOf(const BRVTerm& term);
   // Whether the key that `key` points to in the key area is that of the term.
   bool keyMatches(const char* key, const TermParts& parts) const;
-  // Copies the term's key into the key area.
+  // Copies the key of a term just interned into the key area.
   const char* storeKey(const TermParts& parts);
   // A literal's tag number in the key: 0 an IRI, 1 a blank node, 2 a literal without tag,
   // 3 + n tags_[n].
@@ -187,7 +187,7 @@ class QVXMemoryQuadStore final : public BRVQuadStore, public BRVMutableQuadStore
   std::vector<TermRecord> terms_;
   // From a term's hash to its id and its key. The keys (kind, lexical form, tag) are copies
   // in chunks owned by the store, so finding a known term reads the table slot and the key
-  // but never the term object, which is usually far away in memory.
+  // but not the term object, which is usually far away in memory.
   std::unique_ptr<QVXIDTableOf<const char*>> termTable_;
   std::vector<std::unique_ptr<char[]>> keyChunks_;
   char* keyCursor_ = nullptr;
