@@ -92,6 +92,13 @@ class TripleRelay {
     empty_.push_back(std::move(block));
     changed_.notify_all();
   }
+  // When adding failed: parsing runs to its end without waiting, dropping its triples.
+  void abandon() {
+    std::lock_guard lock(mutex_);
+    abandoned_ = true;
+    full_.clear();
+    changed_.notify_all();
+  }
 
  private:
   static constexpr size_t kBlockSize = 1024;
@@ -102,7 +109,7 @@ class TripleRelay {
     Block block;
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return made_ < kBlocks || !empty_.empty(); });
+      changed_.wait(lock, [&] { return abandoned_ || made_ < kBlocks || !empty_.empty(); });
       if (empty_.empty()) {
         ++made_;
         block.reserve(kBlockSize);
@@ -116,6 +123,10 @@ class TripleRelay {
   }
   void send() {
     std::lock_guard lock(mutex_);
+    if (abandoned_) {
+      filling_.clear();
+      return;
+    }
     full_.push_back(std::move(filling_));
     filling_ = Block();
     changed_.notify_all();
@@ -127,6 +138,7 @@ class TripleRelay {
   std::vector<Block> empty_;
   size_t made_ = 0;
   bool finished_ = false;
+  bool abandoned_ = false;
   Block filling_;
 };
 
@@ -598,6 +610,16 @@ bool QVXMemoryQuadStore::loadTurtleFile(const std::string& path,
         [&](const BRVTriplePtr& triple) { relay.put(triple); }, &error);
     relay.finish();
   });
+  // Should adding throw, the parsing thread must still be ended before the relay goes.
+  struct Ending {
+    TripleRelay& relay;
+    std::thread& thread;
+    ~Ending() {
+      if (!thread.joinable()) return;
+      relay.abandon();
+      thread.join();
+    }
+  } ending{relay, parsing};
   TripleRelay::Block block;
   while (relay.take(block)) {
     for (const BRVTriplePtr& triple : block) {
