@@ -57,18 +57,21 @@ const char* keyValue(const char* key, uint32_t length) {
 }
 
 
-// Carries a reader's triples from the thread that parses to the thread that adds them, in
-// blocks. An added block goes back to the parsing thread, which empties it there: the
-// triples (and the terms the store did not keep) are freed by the thread that made them,
-// which the allocator handles far better than frees from another thread.
+// Carries the terms of a reader's triples from the thread that parses to the thread that
+// adds them, in blocks. An added block goes back to the parsing thread, which empties it
+// there: the terms the store did not keep are freed by the thread that made them, which
+// the allocator handles far better than frees from another thread, and the triple objects
+// never leave that thread.
 class TripleRelay {
  public:
-  using Block = std::vector<BRVTriplePtr>;
+  // A triple's terms: the triple object itself stays on the parsing thread.
+  using Terms = std::array<BRVTermPtr, 3>;
+  using Block = std::vector<Terms>;
 
   // The parsing thread's.
-  void put(const BRVTriplePtr& triple) {
+  void put(const BRVTriple& triple) {
     if (filling_.capacity() == 0) filling_ = takeEmpty();
-    filling_.push_back(triple);
+    filling_.push_back(Terms{triple.subject(), triple.predicate(), triple.object()});
     if (filling_.size() == kBlockSize) send();
   }
   void finish() {
@@ -607,7 +610,7 @@ bool QVXMemoryQuadStore::loadTurtleFile(const std::string& path,
   TripleRelay relay;
   std::thread parsing([&] {
     complete = parser.enumerateTriplesWithBlock(
-        [&](const BRVTriplePtr& triple) { relay.put(triple); }, &error);
+        [&](const BRVTriplePtr& triple) { relay.put(*triple); }, &error);
     relay.finish();
   });
   // Should adding throw, the parsing thread must still be ended before the relay goes.
@@ -622,9 +625,8 @@ bool QVXMemoryQuadStore::loadTurtleFile(const std::string& path,
   } ending{relay, parsing};
   TripleRelay::Block block;
   while (relay.take(block)) {
-    for (const BRVTriplePtr& triple : block) {
-      const BRVTermPtr* const terms[kPositions] = {&triple->subject(), &triple->predicate(),
-                                                   &triple->object(), &graph};
+    for (const TripleRelay::Terms& triple : block) {
+      const BRVTermPtr* const terms[kPositions] = {&triple[0], &triple[1], &triple[2], &graph};
       if (std::all_of(std::begin(terms), std::end(terms),
                       [](const BRVTermPtr* term) { return *term && !(*term)->isVariable(); }))
         addTerms(terms);
