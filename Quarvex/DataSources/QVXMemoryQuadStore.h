@@ -133,8 +133,8 @@ class QVXMemoryQuadStore final : public BRVQuadStore, public BRVMutableQuadStore
 
  private:
   struct Slot;
-  // A term and, per position, the head and length of its list: together, so that finding
-  // a term's id brings its lists into the cache.
+  // A term and, per position, the head and length of its list: together, so that linking
+  // a quad reads one record per term.
   struct TermRecord {
     BRVTermPtr term;
     uint32_t head[4]{};
