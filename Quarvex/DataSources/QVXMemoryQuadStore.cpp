@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -16,6 +17,7 @@
 
 #include "Brevane/BRVBlank.h"
 #include "Brevane/BRVQuad.h"
+#include "Brevane/BRVTriple.h"
 #include "Platform/Error.h"
 #include "Platform/Format.h"
 #include "Quarvex/DataSources/QVXIDTable.h"
@@ -30,10 +32,6 @@ constexpr size_t kLists = 5;
 
 constexpr const char* kPositionNames[kPositions] = {"subject", "predicate", "object", "graph"};
 
-uint32_t termHash(const BRVTerm& term) {
-  return QVXIDTable::mix(term.hash() * 31 + static_cast<uint64_t>(term.termType()));
-}
-
 uint32_t quadHash(const QVXQuadIDs& ids) {
   uint64_t a = (static_cast<uint64_t>(ids[0]) << 32) | ids[1];
   uint64_t b = (static_cast<uint64_t>(ids[2]) << 32) | ids[3];
@@ -45,6 +43,107 @@ uint32_t tupleHash(const QVXTermID* ids, size_t count) {
   for (size_t i = 0; i < count; ++i) h = (h ^ ids[i]) * 0x100000001b3ULL;
   return QVXIDTable::mix(h);
 }
+
+// A key is the value's length and the tag number, 32 bits each, then the value's bytes. A
+// long value (review texts, descriptions) stays where it is, in the term object that the
+// store holds, and the key points at it: a copy would cost more memory than it saves time.
+constexpr size_t kLongestCopiedValue = 64;
+
+const char* keyValue(const char* key, uint32_t length) {
+  if (length <= kLongestCopiedValue) return key + 2 * sizeof(uint32_t);
+  const char* value;
+  std::memcpy(&value, key + 2 * sizeof(uint32_t), sizeof value);
+  return value;
+}
+
+
+// Carries the terms of a reader's triples from the thread that parses to the thread that
+// adds them, in blocks. An added block goes back to the parsing thread, which empties it
+// there: the terms the store did not keep are freed by the thread that made them, which
+// the allocator handles far better than frees from another thread, and the triple objects
+// never leave that thread.
+class TripleRelay {
+ public:
+  // A triple's terms: the triple object itself stays on the parsing thread.
+  using Terms = std::array<BRVTermPtr, 3>;
+  using Block = std::vector<Terms>;
+
+  // The parsing thread's.
+  void put(const BRVTriple& triple) {
+    if (filling_.capacity() == 0) filling_ = takeEmpty();
+    filling_.push_back(Terms{triple.subject(), triple.predicate(), triple.object()});
+    if (filling_.size() == kBlockSize) send();
+  }
+  void finish() {
+    if (!filling_.empty()) send();
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+    changed_.notify_all();
+  }
+
+  // The adding thread's: false once the parser has finished and every block was taken.
+  bool take(Block& block) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return finished_ || !full_.empty(); });
+    if (full_.empty()) return false;
+    block = std::move(full_.front());
+    full_.pop_front();
+    return true;
+  }
+  void giveBack(Block&& block) {
+    std::lock_guard lock(mutex_);
+    empty_.push_back(std::move(block));
+    changed_.notify_all();
+  }
+  // When adding failed: parsing runs to its end without waiting, dropping its triples.
+  void abandon() {
+    std::lock_guard lock(mutex_);
+    abandoned_ = true;
+    full_.clear();
+    changed_.notify_all();
+  }
+
+ private:
+  static constexpr size_t kBlockSize = 1024;
+  // Blocks in use at most, which bounds how far parsing runs ahead.
+  static constexpr size_t kBlocks = 8;
+
+  Block takeEmpty() {
+    Block block;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return abandoned_ || made_ < kBlocks || !empty_.empty(); });
+      if (empty_.empty()) {
+        ++made_;
+        block.reserve(kBlockSize);
+        return block;
+      }
+      block = std::move(empty_.back());
+      empty_.pop_back();
+    }
+    block.clear();
+    return block;
+  }
+  void send() {
+    std::lock_guard lock(mutex_);
+    if (abandoned_) {
+      filling_.clear();
+      return;
+    }
+    full_.push_back(std::move(filling_));
+    filling_ = Block();
+    changed_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Block> full_;
+  std::vector<Block> empty_;
+  size_t made_ = 0;
+  bool finished_ = false;
+  bool abandoned_ = false;
+  Block filling_;
+};
 
 }  // namespace
 
@@ -230,9 +329,18 @@ class QVXMemoryQuadStore::Worker {
     if (thread_.joinable()) thread_.join();
   }
 
+  // On the changing thread, without a lock: changes gather in a block that is handed over
+  // when full, or when somebody is about to read or wait for the indexes.
   void push(Kind kind, uint32_t slot, const QVXQuadIDs& ids) {
+    if (outbox_.capacity() == 0) outbox_.reserve(kBatch);
+    outbox_.push_back(Op{kind, slot, ids});
+    if (outbox_.size() >= kBatch) handOver();
+  }
+
+  // Readers call this too, so the block is taken under the lock.
+  void handOver() {
     std::lock_guard lock(mutex_);
-    pushLocked(Op{kind, slot, ids});
+    handOverLocked();
   }
 
   // Registers an index whose fill uses `snapshot`. When nothing was ever queued the store
@@ -241,6 +349,8 @@ class QVXMemoryQuadStore::Worker {
     uint64_t ticket;
     {
       std::lock_guard lock(mutex_);
+      // The snapshot holds the changes still waiting in the block, so they go first.
+      handOverLocked();
       if (!thread_.joinable()) {
         apply(Registration{index, std::move(snapshot)});
         return;
@@ -256,6 +366,7 @@ class QVXMemoryQuadStore::Worker {
     uint64_t ticket;
     {
       std::lock_guard lock(mutex_);
+      handOverLocked();
       ticket = queued_;
     }
     waitFor(ticket);
@@ -290,6 +401,19 @@ class QVXMemoryQuadStore::Worker {
     pending_.push_back(op);
     ++queued_;
     if (pending_.size() == 1 || pending_.size() == kBatch) workReady_.notify_one();
+  }
+
+  void handOverLocked() {
+    if (outbox_.empty()) return;
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    queued_ += outbox_.size();
+    if (pending_.empty()) {
+      pending_.swap(outbox_);
+    } else {
+      pending_.insert(pending_.end(), outbox_.begin(), outbox_.end());
+      outbox_.clear();
+    }
+    workReady_.notify_one();
   }
 
   void waitFor(uint64_t ticket) {
@@ -360,6 +484,8 @@ class QVXMemoryQuadStore::Worker {
   std::condition_variable workReady_;
   std::condition_variable done_;
   std::vector<Op> pending_;
+  // The block being filled: the changing thread's, or a reader's under the lock.
+  std::vector<Op> outbox_;
   std::vector<Registration> registrations_;
   std::vector<uint32_t> recycled_;
   std::atomic<size_t> recycledCount_{0};
@@ -383,7 +509,7 @@ class QVXMemoryQuadStore::Worker {
 
 QVXMemoryQuadStore::QVXMemoryQuadStore()
     : terms_(1),
-      termTable_(std::make_unique<QVXIDTable>()),
+      termTable_(std::make_unique<QVXIDTableOf<const char*>>()),
       slots_(1),
       quadTable_(std::make_unique<QVXIDTable>()),
       pairs_(std::make_unique<PairTable>()),
@@ -478,16 +604,36 @@ bool QVXMemoryQuadStore::loadTurtleFile(const std::string& path,
     if (label) return BRVBlank::initWithValue(prefix + "-" + *label);
     return BRVBlank::initWithValue(stringWithFormat("%@.b%lu", prefix, ++fresh));
   });
+  // Parsing runs ahead on a thread of its own while this one adds.
   Error error;
-  bool complete = parser.enumerateTriplesWithBlock(
-      [&](const BRVTriplePtr& triple) {
-        const BRVTermPtr* const terms[kPositions] = {&triple->subject(), &triple->predicate(),
-                                                     &triple->object(), &graph};
-        for (const BRVTermPtr* term : terms)
-          if (!*term || (*term)->isVariable()) return;
+  bool complete = false;
+  TripleRelay relay;
+  std::thread parsing([&] {
+    complete = parser.enumerateTriplesWithBlock(
+        [&](const BRVTriplePtr& triple) { relay.put(*triple); }, &error);
+    relay.finish();
+  });
+  // Should adding throw, the parsing thread must still be ended before the relay goes.
+  struct Ending {
+    TripleRelay& relay;
+    std::thread& thread;
+    ~Ending() {
+      if (!thread.joinable()) return;
+      relay.abandon();
+      thread.join();
+    }
+  } ending{relay, parsing};
+  TripleRelay::Block block;
+  while (relay.take(block)) {
+    for (const TripleRelay::Terms& triple : block) {
+      const BRVTermPtr* const terms[kPositions] = {&triple[0], &triple[1], &triple[2], &graph};
+      if (std::all_of(std::begin(terms), std::end(terms),
+                      [](const BRVTermPtr* term) { return *term && !(*term)->isVariable(); }))
         addTerms(terms);
-      },
-      &error);
+    }
+    relay.giveBack(std::move(block));
+  }
+  parsing.join();
   ::close(fd);
   if (!complete) {
     const auto& info = error.userInfo();
@@ -503,22 +649,87 @@ bool QVXMemoryQuadStore::loadTurtleFile(const std::string& path,
 
 // Terms.
 
-QVXTermID QVXMemoryQuadStore::termIDForTerm(const BRVTerm& term) const {
-  return termTable_->find(termHash(term), [&](uint32_t id) {
-    const BRVTerm* known = terms_[id].term.get();
-    return known == &term || known->isEqualTerm(term);
-  });
+QVXMemoryQuadStore::TermParts QVXMemoryQuadStore::partsOf(const BRVTerm& term) {
+  TermParts parts{term.termType(), term.value()};
+  if (parts.kind == BRVTermTypeLiteral) {
+    parts.language = term.language();
+    if (!parts.language) parts.datatype = term.datatype();
+  }
+  parts.hash = QVXIDTable::mix(term.hash() * 31 + static_cast<uint64_t>(parts.kind));
+  return parts;
 }
 
-QVXTermID QVXMemoryQuadStore::idForTerm(const BRVTermPtr& term, uint32_t hash) {
-  QVXTermID id = termTable_->find(hash, [&](uint32_t known) {
-    const BRVTerm* candidate = terms_[known].term.get();
-    return candidate == term.get() || candidate->isEqualTerm(*term);
+bool QVXMemoryQuadStore::tagMatches(uint32_t tag, const TermParts& parts) const {
+  switch (parts.kind) {
+    case BRVTermTypeIRI: return tag == 0;
+    case BRVTermTypeBlank: return tag == 1;
+    case BRVTermTypeLiteral: break;
+    default: return false;
+  }
+  const std::string* text = parts.language ? parts.language : parts.datatype;
+  if (!text) return tag == 2;
+  if (tag < 3) return false;
+  const std::string& known = tags_[tag - 3];
+  return known.size() == text->size() + 1 && known[0] == (parts.language ? '@' : '^') &&
+         std::memcmp(known.data() + 1, text->data(), text->size()) == 0;
+}
+
+uint32_t QVXMemoryQuadStore::tagOf(const TermParts& parts) {
+  if (parts.kind != BRVTermTypeLiteral) return parts.kind == BRVTermTypeIRI ? 0 : 1;
+  const std::string* text = parts.language ? parts.language : parts.datatype;
+  if (!text) return 2;
+  if (lastTag_ && tagMatches(lastTag_, parts)) return lastTag_;
+  std::string tag = (parts.language ? "@" : "^") + *text;
+  auto [known, added] = tagNumbers_.try_emplace(tag, static_cast<uint32_t>(tags_.size() + 3));
+  if (added) tags_.push_back(std::move(tag));
+  lastTag_ = known->second;
+  return lastTag_;
+}
+
+bool QVXMemoryQuadStore::keyMatches(const char* key, const TermParts& parts) const {
+  uint32_t head[2];
+  std::memcpy(head, key, sizeof head);
+  return head[0] == parts.value.size() && tagMatches(head[1], parts) &&
+         std::memcmp(keyValue(key, head[0]), parts.value.data(), parts.value.size()) == 0;
+}
+
+const char* QVXMemoryQuadStore::storeKey(const TermParts& parts) {
+  constexpr size_t kChunk = size_t{1} << 20;
+  uint32_t head[2] = {static_cast<uint32_t>(parts.value.size()), tagOf(parts)};
+  bool copied = parts.value.size() <= kLongestCopiedValue;
+  const char* value = parts.value.data();
+  size_t size = (sizeof head + (copied ? parts.value.size() : sizeof value) + 3) & ~size_t{3};
+  if (keyRoom_ < size) {
+    keyChunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunk));
+    keyCursor_ = keyChunks_.back().get();
+    keyRoom_ = kChunk;
+  }
+  char* key = keyCursor_;
+  std::memcpy(key, head, sizeof head);
+  if (copied) std::memcpy(key + sizeof head, value, parts.value.size());
+  else std::memcpy(key + sizeof head, &value, sizeof value);
+  keyCursor_ += size;
+  keyRoom_ -= size;
+  return key;
+}
+
+QVXTermID QVXMemoryQuadStore::termIDForTerm(const BRVTerm& term) const {
+  TermParts parts = partsOf(term);
+  return termTable_->find(parts.hash, [&](uint32_t, const char* key) { return keyMatches(key, parts); });
+}
+
+QVXTermID QVXMemoryQuadStore::idForTerm(const BRVTermPtr& term, const TermParts& parts,
+                                        const char** key) {
+  QVXTermID id = termTable_->find(parts.hash, [&](uint32_t, const char* known) {
+    if (!keyMatches(known, parts)) return false;
+    *key = known;
+    return true;
   });
   if (id) return id;
   id = static_cast<QVXTermID>(terms_.size());
   terms_.push_back(TermRecord{term});
-  termTable_->insert(id, hash);
+  *key = storeKey(parts);
+  termTable_->insert(id, parts.hash, *key);
   return id;
 }
 
@@ -734,35 +945,45 @@ void QVXMemoryQuadStore::removeIDs(const QVXQuadIDs& ids) {
 }
 
 bool QVXMemoryQuadStore::addQuad(const BRVQuadPtr& quad, Error* error) {
-  if (!quad || !quad->isGround()) {
-    Error::set(error, std::string(kErrorDomain), 4,
-               stringWithFormat("Attempt to add a non-ground quad: %@", quad));
-    return false;
+  if (quad) {
+    const BRVTermPtr* const terms[kPositions] = {&quad->subject(), &quad->predicate(),
+                                                 &quad->object(), &quad->graph()};
+    // The caller's terms are seldom in the cache: fetch them together.
+    for (const BRVTermPtr* term : terms) __builtin_prefetch(term->get());
+    bool ground = true;
+    for (const BRVTermPtr* term : terms)
+      ground = ground && *term && (*term)->termType() != BRVTermTypeVariable;
+    if (ground) {
+      addTerms(terms);
+      return true;
+    }
   }
-  const BRVTermPtr* const terms[kPositions] = {&quad->subject(), &quad->predicate(),
-                                               &quad->object(), &quad->graph()};
-  addTerms(terms);
-  return true;
+  Error::set(error, std::string(kErrorDomain), 4,
+             stringWithFormat("Attempt to add a non-ground quad: %@", quad));
+  return false;
 }
 
 void QVXMemoryQuadStore::addTerms(const BRVTermPtr* const terms[4]) {
-  // Readers hand out one object for a subject and its statements, and often one for a
-  // graph or a predicate: the term of the previous addition in the same position is
-  // recognised by its address.
+  // Consecutive quads often share a subject, a predicate or the graph: the previous
+  // addition's term in each position is tried before the table.
   QVXQuadIDs ids{};
-  uint32_t hashes[kPositions];
+  TermParts parts[kPositions];
   for (size_t i = 0; i < kPositions; ++i) {
-    if (terms[i]->get() == recent_[i].term.get()) {
-      ids[i] = recent_[i].id;
-      continue;
-    }
-    hashes[i] = termHash(**terms[i]);
-    termTable_->prefetch(hashes[i]);
+    parts[i] = partsOf(**terms[i]);
+    __builtin_prefetch(parts[i].value.data());
+    const RecentTerm& recent = recent_[i];
+    if (recent.id && recent.hash == parts[i].hash) continue;
+    termTable_->prefetch(parts[i].hash);
   }
   for (size_t i = 0; i < kPositions; ++i) {
-    if (ids[i]) continue;
-    ids[i] = idForTerm(*terms[i], hashes[i]);
-    recent_[i] = RecentTerm{*terms[i], ids[i]};
+    const RecentTerm& recent = recent_[i];
+    if (recent.id && recent.hash == parts[i].hash && keyMatches(recent.key, parts[i])) {
+      ids[i] = recent.id;
+      continue;
+    }
+    const char* key = nullptr;
+    ids[i] = idForTerm(*terms[i], parts[i], &key);
+    recent_[i] = RecentTerm{parts[i].hash, ids[i], key};
   }
   insertIDs(ids);
 }
@@ -829,6 +1050,7 @@ std::optional<std::string> QVXMemoryQuadStore::bestIndexForMatchingSubject(
     const BRVTermPtr& graph) const {
   const bool bound[kPositions] = {subject != nullptr, predicate != nullptr, object != nullptr,
                                   graph != nullptr};
+  worker_->handOver();
   std::lock_guard lock(worker_->indexesMutex);
   const TermIndex* best = nullptr;
   float bestCoverage = 0;
@@ -852,6 +1074,7 @@ std::optional<std::string> QVXMemoryQuadStore::bestIndexForMatchingSubject(
 }
 
 std::string QVXMemoryQuadStore::description() const {
+  worker_->handOver();
   std::lock_guard lock(worker_->indexesMutex);
   std::string text = stringWithFormat("Quadstore with %lu statements\n", quadCount_);
   text += stringWithFormat("%lu Indexes:\n", worker_->indexes.size());

@@ -18,6 +18,9 @@
 #include "Quarvex/DataSources/BRVQuadStore.h"
 #include "Quarvex/Loggers/BRVLogger.h"
 
+template <typename Payload>
+class QVXIDTableOf;
+
 // A term as the store knows it; 0 is no term (or, in a pattern, any term).
 using QVXTermID = uint32_t;
 // Subject, predicate, object and graph ids.
@@ -33,7 +36,7 @@ using QVXQuadIDBlock = std::function<void(const QVXQuadIDs&)>;
 //
 // The term indexes (kind "term", keyed by the printed forms of chosen positions) are kept
 // by a worker thread of the store that applies additions, removals and registrations in
-// the order they were made. They feed `description` and
+// the order they were made, handed over in blocks. They feed `description` and
 // `bestIndexForMatchingSubject...`; matching never needs them. Internally an index keys
 // on the terms' ids, which is the same as keying on their printed forms.
 //
@@ -130,8 +133,8 @@ class QVXMemoryQuadStore final : public BRVQuadStore, public BRVMutableQuadStore
 
  private:
   struct Slot;
-  // A term and, per position, the head and length of its list: together, so that finding
-  // a term's id brings its lists into the cache.
+  // A term and, per position, the head and length of its list: together, so that linking
+  // a quad reads one record per term.
   struct TermRecord {
     BRVTermPtr term;
     uint32_t head[4]{};
@@ -140,9 +143,27 @@ class QVXMemoryQuadStore final : public BRVQuadStore, public BRVMutableQuadStore
   struct PairTable;
   struct TermIndex;
   class Worker;
+  // What decides a term's identity, read from a term object.
+  struct TermParts {
+    BRVTermType kind;
+    std::string_view value;
+    // For literals: the language tag, or else the datatype.
+    const std::string* language = nullptr;
+    const std::string* datatype = nullptr;
+    uint32_t hash = 0;
+  };
+  static TermParts partsOf(const BRVTerm& term);
+  // Whether the key that `key` points to in the key area is that of the term.
+  bool keyMatches(const char* key, const TermParts& parts) const;
+  // Copies the key of a term just interned into the key area.
+  const char* storeKey(const TermParts& parts);
+  // A literal's tag number in the key: 0 an IRI, 1 a blank node, 2 a literal without tag,
+  // 3 + n tags_[n].
+  uint32_t tagOf(const TermParts& parts);
+  bool tagMatches(uint32_t tag, const TermParts& parts) const;
 
-  // Interns the term, whose termHash is `hash`.
-  QVXTermID idForTerm(const BRVTermPtr& term, uint32_t hash);
+  // Interns the term, whose parts are `parts`.
+  QVXTermID idForTerm(const BRVTermPtr& term, const TermParts& parts, const char** key);
   // False for a pattern term the store has never seen (nothing can match).
   bool patternIDs(const BRVTermPtr& subject, const BRVTermPtr& predicate,
                   const BRVTermPtr& object, const BRVTermPtr& graph, QVXQuadIDs& ids) const;
@@ -164,10 +185,22 @@ class QVXMemoryQuadStore final : public BRVQuadStore, public BRVMutableQuadStore
 
   // terms_[id]; id 0 is none.
   std::vector<TermRecord> terms_;
-  std::unique_ptr<class QVXIDTable> termTable_;
+  // From a term's hash to its id and its key. The keys (kind, lexical form, tag) are copies
+  // in chunks owned by the store, so finding a known term reads the table slot and the key
+  // but not the term object, which is usually far away in memory.
+  std::unique_ptr<QVXIDTableOf<const char*>> termTable_;
+  std::vector<std::unique_ptr<char[]>> keyChunks_;
+  char* keyCursor_ = nullptr;
+  size_t keyRoom_ = 0;
+  // The datatypes ("^" and the IRI) and language tags ("@" and the tag) of literal keys.
+  std::vector<std::string> tags_;
+  std::map<std::string, uint32_t, std::less<>> tagNumbers_;
+  uint32_t lastTag_ = 0;
+  // The previous addition's term in each position: consecutive quads often share them.
   struct RecentTerm {
-    BRVTermPtr term;
+    uint32_t hash = 0;
     QVXTermID id = 0;
+    const char* key = nullptr;
   };
   RecentTerm recent_[4];
 

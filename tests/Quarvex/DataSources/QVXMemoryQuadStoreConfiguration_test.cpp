@@ -108,3 +108,43 @@ TEST(QVXMemoryQuadStoreConfiguration, EachSourceHasItsOwnBlankNodes) {
   for (const auto& q : store->getQuadsMatchingSubject(nullptr, iri("x:r"), nullptr, nullptr, nullptr))
     EXPECT_EQ(store->getQuadsMatchingSubject(q->object(), nullptr, nullptr, nullptr, nullptr).size(), 2u);
 }
+
+// A file of many triples is read on one thread and added on another, block after block:
+// every triple arrives once, in a store whose index counts agree, and an error at the end
+// still keeps everything before it and reports its line.
+TEST(QVXMemoryQuadStoreConfiguration, LongFilesArriveWhole) {
+  TemporaryFolder folder;
+  const int subjects = 10000;
+  std::string text;
+  for (int i = 0; i < subjects; ++i) {
+    std::string s = "<x:s" + std::to_string(i) + ">";
+    text += s + " <x:p> \"" + std::to_string(i % 100) + "\" ;\n  <x:q> [ <x:r> " + s + " ] .\n";
+  }
+  // Already there: adds nothing.
+  text += "<x:s0> <x:p> \"0\" .\n";
+  for (bool broken : {false, true}) {
+    SCOPED_TRACE(broken);
+    std::string file = write(folder, "long.ttl", text + (broken ? "<x:a> <x:p> .\n" : ""));
+    LogCapture capture;
+    auto store = QVXMemoryQuadStore::initWithDictionary(
+        json{{"sources", json::array({json{{"file", file}, {"syntax", "turtle"}, {"graph", "x:g"}}})}});
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->getQuadsMatchingSubject(nullptr, nullptr, nullptr, nullptr, nullptr).size(),
+              size_t(3 * subjects));
+    EXPECT_EQ(store->getQuadsMatchingSubject(nullptr, iri("x:r"), nullptr, nullptr, nullptr).size(),
+              size_t(subjects));
+    EXPECT_EQ(store->getQuadsMatchingSubject(nullptr, iri("x:p"), lit("7"), nullptr, nullptr).size(),
+              size_t(subjects / 100));
+    store->waitForIndexes();
+    EXPECT_EQ(store->description(),
+              "Quadstore with " + std::to_string(3 * subjects) +
+                  " statements\n2 Indexes:\n    - predicate, object (" +
+                  std::to_string(100 + 2 * subjects) + " items)\n    - subject, predicate (" +
+                  std::to_string(3 * subjects) + " items)\n");
+    auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), broken ? 1u : 0u);
+    if (broken) {
+      EXPECT_EQ(lines[0].rfind(file + ":" + std::to_string(2 * subjects + 2) + ":", 0), 0u) << lines[0];
+    }
+  }
+}

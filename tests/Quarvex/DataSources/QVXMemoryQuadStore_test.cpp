@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "Platform/Error.h"
 #include "Quarvex/support/Terms.h"
@@ -35,13 +38,27 @@ std::string keyOf(const BRVQuad& quad, const std::vector<size_t>& positions) {
 
 const char* const kNames[] = {"subject", "predicate", "object", "graph"};
 
+// Whether `holds` comes true; the bound is generous, it only catches what never happens.
+bool eventually(const std::function<bool()>& holds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 }  // namespace
 
 TEST(QVXMemoryQuadStore, RandomChangesMatchAReferenceSetForEveryPatternShape) {
   // Terms that differ only in kind, tag or datatype must stay apart.
   std::vector<BRVTermPtr> pool = {iri("x:a"),      iri("x:b"),          blank("a"),
                                   lit("a"),        lang("a", "en"),     typed("a", xsd::string_),
-                                  typed("1", xsd::integer), typed("01", xsd::integer)};
+                                  typed("1", xsd::integer), typed("01", xsd::integer),
+                                  lang("a", "fr"),  typed("a", "x:a"),    typed("a", "en"),
+                                  lit(""),          iri("a"),
+                                  lit(std::string(100, 'a')), lang(std::string(100, 'a'), "en"),
+                                  lit(std::string(99, 'a') + "b")};
   std::vector<BRVTermPtr> graphs = {iri("x:g1"), iri("x:g2"), blank("g")};
   std::mt19937 random(7);
   // Fresh objects each time, so the store must go by equality, not identity.
@@ -227,6 +244,36 @@ TEST(QVXMemoryQuadStore, DescriptionAndKeysThatOutliveTheirQuads) {
   EXPECT_EQ(sortedDescriptions(contents["<x:s> <x:p>"]),
             std::vector<std::string>{quad(iri("x:s"), iri("x:p"), lit("2"), iri("x:g"))->description()});
   EXPECT_TRUE(contents["<x:t> <x:p>"].empty());
+}
+
+// Changes reach the index worker in blocks. Whatever reads the key counts hands over the
+// block being filled, so the counts catch up without anybody waiting, however many changes
+// there were.
+TEST(QVXMemoryQuadStore, KeyCountsCatchUpWithoutWaiting) {
+  for (int total : {1, 3, 4096, 5000, 9000}) {
+    SCOPED_TRACE(total);
+    QVXMemoryQuadStore store;
+    for (int i = 0; i < total; ++i)
+      store.addQuad(quad(iri("x:s" + std::to_string(i % 7)), iri("x:p"), lit(std::to_string(i)),
+                         iri("x:g")),
+                    nullptr);
+    store.removeQuad(quad(iri("x:s0"), iri("x:p"), lit("0"), iri("x:g")), nullptr);
+    const std::string expected =
+        "Quadstore with " + std::to_string(total - 1) +
+        " statements\n2 Indexes:\n    - predicate, object (" + std::to_string(total) +
+        " items)\n    - subject, predicate (" + std::to_string(std::min(total, 7)) + " items)\n";
+    std::string seen;
+    EXPECT_TRUE(eventually([&] { return (seen = store.description()) == expected; })) << seen;
+  }
+
+  // The index choice reads the counts too: "object" wins once it has more keys.
+  QVXMemoryQuadStore store;
+  auto t = iri("x:t");
+  store.addIndexType("term", {"subject"}, false, nullptr);
+  store.addIndexType("term", {"object"}, false, nullptr);
+  store.addQuad(quad(iri("x:s"), iri("x:p"), lit("1"), iri("x:g")), nullptr);
+  store.addQuad(quad(iri("x:s"), iri("x:p"), lit("2"), iri("x:g")), nullptr);
+  EXPECT_TRUE(eventually([&] { return store.bestIndexForMatchingSubject(t, nullptr, t, nullptr) == "object"; }));
 }
 
 TEST(QVXMemoryQuadStore, IndexRegistration) {
