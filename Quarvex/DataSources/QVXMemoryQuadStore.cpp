@@ -56,7 +56,6 @@ const char* keyValue(const char* key, uint32_t length) {
   return value;
 }
 
-
 // Carries the terms of a reader's triples from the thread that parses to the thread that
 // adds them, in blocks. An added block goes back to the parsing thread, which empties it
 // there: the terms the store did not keep are freed by the thread that made them, which
@@ -356,7 +355,8 @@ class QVXMemoryQuadStore::Worker {
         return;
       }
       registrations_.push_back(Registration{index, std::move(snapshot)});
-      pushLocked(Op{Kind::Register, 0, {}});
+      outbox_.push_back(Op{Kind::Register, 0, {}});
+      handOverLocked();
       ticket = queued_;
     }
     if (wait) waitFor(ticket);
@@ -395,13 +395,6 @@ class QVXMemoryQuadStore::Worker {
   // Work waits this long to gather a batch unless somebody is waiting for it.
   static constexpr auto kGatherTime = std::chrono::milliseconds(1);
   static constexpr size_t kBatch = 4096;
-
-  void pushLocked(const Op& op) {
-    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-    pending_.push_back(op);
-    ++queued_;
-    if (pending_.size() == 1 || pending_.size() == kBatch) workReady_.notify_one();
-  }
 
   void handOverLocked() {
     if (outbox_.empty()) return;
@@ -948,7 +941,9 @@ bool QVXMemoryQuadStore::addQuad(const BRVQuadPtr& quad, Error* error) {
   if (quad) {
     const BRVTermPtr* const terms[kPositions] = {&quad->subject(), &quad->predicate(),
                                                  &quad->object(), &quad->graph()};
-    // The caller's terms are seldom in the cache: fetch them together.
+    // The caller's terms are seldom in the cache: fetch them together. The check is spelled
+    // out here because `isGround`, through the statement's virtual positions, measurably
+    // slows bulk adds.
     for (const BRVTermPtr* term : terms) __builtin_prefetch(term->get());
     bool ground = true;
     for (const BRVTermPtr* term : terms)
